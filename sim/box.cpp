@@ -203,6 +203,23 @@ void Box::HandleFrame(const Bytes& message, uint64_t arrival_us, uint32_t baud) 
             arrival_us + uint64_t{ProcessingMs(opcode)} * 1000);
 }
 
+uint8_t Box::ReplyHeaderBits(uint8_t request_header0, uint8_t opcode) {
+  const uint8_t echoed = request_header0 & 0xD0;  // sequence bits and exchange flag
+  if (opcode == kOpPing) reply_counter_ = 0;
+  switch (faults_.reply_header) {
+    case ReplyHeader::kEcho:
+      return echoed;
+    case ReplyHeader::kZero:
+      return 0;
+    case ReplyHeader::kEchoSome:
+      return opcode == kOpLoaderCheck || opcode == kOpReadIdentity ? echoed : 0;
+    case ReplyHeader::kCounter:
+      if ((request_header0 & 0x10) == 0) return echoed;  // the handshake's own frames
+      return static_cast<uint8_t>(0x10 | ((reply_counter_++ & 3) << 6));
+  }
+  return echoed;
+}
+
 void Box::SendReply(uint8_t request_header0, uint8_t opcode, Bytes content, uint64_t ready_us) {
   if (faults_.wrong_opcode.Take(opcode) && !content.empty()) content[0] ^= 0x20;
   if (faults_.short_content.Take(opcode) && !content.empty()) content.pop_back();
@@ -211,8 +228,8 @@ void Box::SendReply(uint8_t request_header0, uint8_t opcode, Bytes content, uint
 
   Bytes message;
   message.reserve(content.size() + 2);
-  // The reply keeps the request's sequence bits and exchange flag.
-  message.push_back(static_cast<uint8_t>((request_header0 & 0xD0) | ((length >> 8) & 0x07)));
+  message.push_back(
+      static_cast<uint8_t>(ReplyHeaderBits(request_header0, opcode) | ((length >> 8) & 0x07)));
   message.push_back(static_cast<uint8_t>(length & 0xFF));
   message.insert(message.end(), content.begin(), content.end());
   Bytes frame = EncodeBoxFrame(message, faults_.corrupt_check.Take(opcode) ? 0xFF : 0x00);

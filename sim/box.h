@@ -74,7 +74,8 @@ struct LoggedRequest {
 // frames (the wake-up bytes DB DE among it). A frame is a request when its 2-byte header's
 // length equals the content that follows and the content's first byte is a command; every
 // other frame is ignored. The reply carries the request's sequence bits and exchange flag, the
-// length of its own content, and the content: the echoed opcode and the reply's fields.
+// length of its own content, and the content: the echoed opcode and the reply's fields. Other
+// ways of filling the header's sequence bits and flag can be chosen (Faults::reply_header).
 //
 // Timing. Every byte takes 10 bits of line time. A request's last byte has arrived at
 // start + bytes x 10000 / baud ms; the box works on it for its processing time (0 unless set)
@@ -196,6 +197,8 @@ class Box final : public platform::LinePeer {
   Bytes ReadUes() const;
   Bytes WriteUes(const Bytes& payload);
   Bytes EraseLogic();
+  // Bits 3 to 7 of a reply's first header byte, as the box's reply-header behaviour has them.
+  uint8_t ReplyHeaderBits(uint8_t request_header0, uint8_t opcode);
   void SendReply(uint8_t request_header0, uint8_t opcode, Bytes content, uint64_t ready_us);
   bool Chance(double probability);
   uint32_t ProcessingMs(uint8_t opcode) const;
@@ -233,6 +236,7 @@ class Box final : public platform::LinePeer {
   int ignored_frames_ = 0;
   uint64_t state_version_ = 0;
   uint32_t program_checksum_ = 0;
+  uint8_t reply_counter_ = 0;  // for ReplyHeader::kCounter
 };
 
 }  // namespace zelvo::sim

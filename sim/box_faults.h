@@ -38,6 +38,15 @@ struct RandomFaults {
   bool any() const { return drop > 0 || truncate > 0 || corrupt > 0 || delay > 0; }
 };
 
+// How the box fills bits 3 to 7 of its replies' first header byte (the sequence number and the
+// exchange flag), which the host does not have to rely on.
+enum class ReplyHeader {
+  kEcho,      // the request's sequence number and flag (the default)
+  kZero,      // always 0
+  kEchoSome,  // the request's for LoaderCheck ('r') and ReadIdentity ('d'), 0 for the others
+  kCounter,   // the flag and a reply counter of the box's own, started afresh by every ping
+};
+
 // Ways in which the box misbehaves, all off by default. Tests set them on Box::faults(); the
 // zelvo9-sim program sets them from its options.
 struct Faults {
@@ -49,6 +58,7 @@ struct Faults {
   int setspeed_reply_length = 7;     // message bytes of the SetSpeed reply (6 or 8 are faults)
 
   // Replies of any command.
+  ReplyHeader reply_header = ReplyHeader::kEcho;
   ReplyFault drop_replies;            // carried out, but the reply is never sent
   ReplyFault corrupt_check;           // the reply's check byte is wrong
   ReplyFault header_length_mismatch;  // the reply's header counts one byte more than it carries

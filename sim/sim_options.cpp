@@ -161,6 +161,24 @@ const std::vector<std::pair<std::string, OptionSpec>>& Specs() {
           o.faults.setspeed_reply_length = n;
           return true;
         }}},
+      {"--reply-header",
+       {"MODE",
+        "sequence bits and flag of replies: echo (default), zero, echo-some (only 'r', 'd'), "
+        "counter (the box's own)",
+        [](const std::string& v, SimOptions& o) {
+          static const std::pair<const char*, ReplyHeader> modes[] = {
+              {"echo", ReplyHeader::kEcho},
+              {"zero", ReplyHeader::kZero},
+              {"echo-some", ReplyHeader::kEchoSome},
+              {"counter", ReplyHeader::kCounter}};
+          for (const auto& [name, mode] : modes) {
+            if (v == name) {
+              o.faults.reply_header = mode;
+              return true;
+            }
+          }
+          return false;
+        }}},
       // Faults of any reply; N[:OP] hits the next N replies, of command OP only if given.
       {"--drop-replies",
        {"N[:OP]", "fault: carry out, but never send, the next N replies",

@@ -116,21 +116,60 @@ TEST_F(RequestExchangeTest, BoxThatNeverEchoesTheSequenceNumberIsAlwaysUnderstoo
   for (int i = 0; i < 6; ++i) EXPECT_EQ(Send({0x64}), 1) << i;
 }
 
-TEST_F(RequestExchangeTest, LateReplyToAnEarlierRequestIsPassedOverOnceTheBoxEchoes) {
-  Connected();
-  // Two replies that echo their requests' numbers teach the exchange that this box echoes.
-  peer_.AnswerWrites({Framed({0x10, 0x02, 'e', 0x00}), Framed({0x50, 0x02, 'e', 0x01})});
-  ASSERT_EQ(Send({'e'}), 2);
-  ASSERT_EQ(Send({'e'}), 2);
-  // Request 2's answer is preceded by a late copy of request 1's (same length, sequence 1).
-  Bytes late_then_right = Framed({0x50, 0x02, 'h', 0x00});
-  Bytes right = Framed({0x90, 0x02, 'h', 0x05});
-  late_then_right.insert(late_then_right.end(), right.begin(), right.end());
-  peer_.AnswerWrites({late_then_right});
+// A box that has echoed the sequence number for a command twice: the exchange has learnt it.
+class LateReplyTest : public RequestExchangeTest {
+ protected:
+  void SetUp() override {
+    Connected();
+    peer_.AnswerWrites({Framed({0x10, 0x02, 'h', 0x00}), Framed({0x50, 0x02, 'h', 0x00})});
+    ASSERT_EQ(Send({'h'}), 2);
+    ASSERT_EQ(Send({'h'}), 2);
+  }
+  // Request 2's late answer (sequence 1) followed by `then`, all on the line after request 2.
+  Bytes LateThen(const Bytes& then) {
+    Bytes bytes = Framed({0x50, 0x02, 'h', 0x00});
+    bytes.insert(bytes.end(), then.begin(), then.end());
+    return bytes;
+  }
+};
+
+TEST_F(LateReplyTest, LateReplyToThePreviousRequestIsPassedOver) {
+  peer_.AnswerWrites({LateThen(Framed({0x90, 0x02, 'h', 0x05}))});
   Bytes reply;
   ASSERT_EQ(Send({'h'}, &reply), 2);
   EXPECT_EQ(reply, (Bytes{'h', 0x05})) << "the late reply must not be taken";
   EXPECT_EQ(line_.writes().size(), 3u) << "no retry was needed";
+}
+
+TEST_F(LateReplyTest, LateLookingReplyIsTakenWhenNothingBetterComes) {
+  // Nothing follows, or only a broken frame: the reply is taken as the exchange always would,
+  // without sending the request again.
+  for (const Bytes& then : {Bytes{}, Bytes{0x10, 0x02, 0x90, 0x02, 'h', 0x05, 0x10, 0x03, 0x00}}) {
+    line_.ClearLog();
+    peer_.AnswerWrites({LateThen(then)});
+    Bytes reply;
+    ASSERT_EQ(Send({'h'}, &reply), 2);
+    EXPECT_EQ(reply, (Bytes{'h', 0x00}));
+    EXPECT_EQ(line_.writes().size(), 1u);
+  }
+}
+
+TEST_F(RequestExchangeTest, BoxThatEchoesForSomeCommandsOnlyIsNeverSecondGuessed) {
+  Connected();
+  // 'e' is echoed, 'h' always carries sequence 0 and the flag; every request is sent once and
+  // answered at once, also when the 0 equals the previous request's number.
+  peer_.responder = [](const Bytes& written, uint32_t) {
+    Bytes request = testing::Unframed(written);
+    if (request.at(2) == 'e') return Framed({static_cast<uint8_t>(request[0]), 0x01, 'e'});
+    return Framed({0x10, 0x02, 'h', 0x00});
+  };
+  const uint8_t ops[] = {'e', 'e', 'e', 'h', 'e', 'h', 'h', 'h', 'h'};
+  for (uint8_t op : ops) {
+    const uint32_t start = clock_.Now();
+    EXPECT_GE(Send({op}), 1);
+    EXPECT_LT(clock_.Now() - start, 100u) << "answered without waiting for anything better";
+  }
+  EXPECT_EQ(line_.writes().size(), std::size(ops));
 }
 
 TEST_F(RequestExchangeTest, HeaderOnlyReplyHasNoContent) {

@@ -283,9 +283,10 @@ SoakScenario Late() {
   SoakScenario s;
   s.name = "late";
   s.rates = {.drop = 0.01, .delay = 0.05, .delay_ms = 2500};
-  // The exchange passes over a late reply by its sequence number once the box has shown that it
-  // echoes them; a reply four or more requests late carries the same two bits as the current
-  // request and can still be taken (2 in 10000 here).
+  // The exchange passes over a late reply by its sequence number once the box has shown how it
+  // numbers its replies, and takes it after all when nothing better comes in time, as it must
+  // for a box that numbers them otherwise; here 72 in 10000 are taken so, or carry the same two
+  // bits as the current request (four or more requests late).
   s.replies_must_match = false;
   return s;
 }

@@ -201,6 +201,36 @@ TEST_F(SimBox, RepliesEchoSequenceAndFlagWithTheirOwnLength) {
   EXPECT_EQ(replies[0].size(), 483u);
 }
 
+TEST_F(SimBox, ReplyHeaderBehaviours) {
+  struct Case {
+    ReplyHeader header;
+    std::vector<uint8_t> header0;  // of the replies to r, d, g, r at sequence 1, 2, 3, 3
+  };
+  const Case cases[] = {{ReplyHeader::kEcho, {0x50, 0x90, 0xD0, 0xD0}},
+                        {ReplyHeader::kZero, {0x00, 0x00, 0x00, 0x00}},
+                        {ReplyHeader::kEchoSome, {0x50, 0x90, 0x00, 0xD0}},
+                        {ReplyHeader::kCounter, {0x10, 0x50, 0x90, 0xD0}}};
+  const std::pair<Bytes, uint8_t> requests[] = {
+      {{'r'}, 1}, {{'d'}, 2}, {{'g', 0x01, 0x04, 0x00, 0x00}, 3}, {{'r'}, 3}};
+  for (const Case& c : cases) {
+    BoxWire wire;
+    wire.box.faults().reply_header = c.header;
+    std::vector<uint8_t> got;
+    for (const auto& [content, sequence] : requests) {
+      std::vector<Bytes> replies = wire.Request(content, 9600, sequence);
+      ASSERT_EQ(replies.size(), 1u);
+      got.push_back(replies[0][0] & 0xF8);
+    }
+    EXPECT_EQ(got, c.header0) << static_cast<int>(c.header);
+  }
+  // The counter starts afresh with every ping, and the handshake's replies keep their header.
+  BoxWire wire;
+  wire.box.faults().reply_header = ReplyHeader::kCounter;
+  wire.Request({'r'}, 9600, 2);
+  EXPECT_THAT(BoxWire::BytesOf(wire.Send(kPingLine, 9600)), ElementsAreArray(kPingLine));
+  EXPECT_EQ(wire.Request({'r'}, 9600, 2).at(0).at(0), 0x10);
+}
+
 TEST_F(SimBox, IdentityReplyOf15Or17Bytes) {
   EXPECT_THAT(wire_.Content({'d'}),
               ElementsAreArray(Cat({'d', 0x00, 105, 0, 0, 0, 0}, Text("12345678"))));

@@ -54,7 +54,9 @@ TEST(SimOptions, ReadsValuesAndSwitches) {
                    "--random-seed",
                    "9",
                    "--exit-after-requests",
-                   "40"},
+                   "40",
+                   "--reply-header",
+                   "echo-some"},
                   o),
             ParseOutcome::kRun);
   EXPECT_EQ(o.rate, 19200u);
@@ -81,6 +83,7 @@ TEST(SimOptions, ReadsValuesAndSwitches) {
   EXPECT_DOUBLE_EQ(o.random->drop, 0.25);
   EXPECT_EQ(o.random->seed, 9u);
   EXPECT_EQ(o.exit_after_requests, 40);
+  EXPECT_EQ(o.faults.reply_header, ReplyHeader::kEchoSome);
 
   Box box;
   ApplySimOptions(o, box);
@@ -104,6 +107,7 @@ TEST(SimOptions, RefusesWhatItCannotUse) {
       {"--frobnicate"},
       {"--setspeed-reply-len", "1"},
       {"--state", ""},
+      {"--reply-header", "sometimes"},
   };
   for (const auto& args : bad) {
     SimOptions o;

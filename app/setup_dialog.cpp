@@ -1,5 +1,7 @@
 #include "app/setup_dialog.h"
 
+#include <cctype>
+
 #include "firmware/firmware_update.h"
 #include "firmware/update_files.h"
 #include "link/loader_handshake.h"
@@ -156,8 +158,15 @@ void CSetupDlg::OnConnect() {
   SetStatus("Connecting to ZELVO Loader ...");
   int rc = 0;
   for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
+    connect_failure_ = ConnectFailure();
+    connect_failure_.port_index = port_index;
     rc = OpenLoaderLink(port_index, speed_index);
-    if (rc == 0) rc = ReadIdentity();
+    connect_failure_.link_result = rc;
+    if (rc != 0) {
+      connect_failure_.open_error = SerialChannel::LastOpenError();
+      connect_failure_.open_detail = SerialChannel::LastOpenDetail();
+    }
+    if (rc == 0) rc = connect_failure_.identity_result = ReadIdentity();
     if (rc == 0) {
       UpdateData(false);
       ShowCurrentVersions();
@@ -167,9 +176,16 @@ void CSetupDlg::OnConnect() {
   }
   wait.End();
   if (rc != 0 || loader_version == 0) {
+    connect_failure_.no_box = rc == 0;
     CloseLink();
-    feedback().ShowMessage(rc != 0 ? "Cannot connect to ZELVO loader!"
-                                   : "There is no ZELVO9 connected!");
+    std::string message =
+        rc != 0 ? "Cannot connect to ZELVO loader!" : "There is no ZELVO9 connected!";
+    if (rc != 0 && explain_connect_failure_) {
+      std::string cause = ConnectFailureCause(connect_failure_);
+      cause[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(cause[0])));
+      message += "\n\n" + cause + ".";
+    }
+    feedback().ShowMessage(message);
     SetStatus("Connecting to ZELVO loader failed!");
     return;
   }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/connect_failure.h"
 #include "app/settings_document.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/data_exchange.h"
@@ -49,6 +50,11 @@ class CSetupDlg : public platform::ui::Dialog {
 
   // True once a Connect has succeeded (Connect is disabled from then on).
   bool connected() const { return connected_; }
+  // What the link found out in the last attempt of the last Connect that failed.
+  const ConnectFailure& connect_failure() const { return connect_failure_; }
+  // Whether "Cannot connect to ZELVO loader!" says below it what the link found out (the
+  // window's message box does; the terminal front end says it in a line of its own).
+  void set_explain_connect_failure(bool on) { explain_connect_failure_ = on; }
   // Initialises the dialog as opening its window does; for front ends that drive the commands
   // without running the window modally.
   void Initialise() { OnInitDialog(); }
@@ -80,6 +86,8 @@ class CSetupDlg : public platform::ui::Dialog {
   platform::ui::StaticText* firmware_newest_display_ = nullptr;
   platform::ui::StaticText* firmware_current_display_ = nullptr;
   bool connected_ = false;
+  ConnectFailure connect_failure_;
+  bool explain_connect_failure_ = false;
 };
 
 }  // namespace zelvo

@@ -28,7 +28,6 @@ constexpr const char* kConnectPassed = "Connecting to ZELVO Loader passed!";
 constexpr const char* kUpdatePassed = "Updating firmware and logic passed!";
 constexpr const char* kErasePassed = "Erasing Flash and EPLD passed!";
 constexpr const char* kTransmitPassed = "Writing setup data passed";
-constexpr const char* kNoBox = "There is no ZELVO9 connected!";
 // Stands in for the box IP address where a command does not use it (see RunBox).
 constexpr const char* kUnusedBoxIpAddress = "0.0.0.0";
 // The reply of the loader's StartFirmware command carries this opcode after the 2-byte header.
@@ -192,9 +191,7 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
       result.cause = "the values were refused (see the message above); nothing was sent";
       return finish(kExitUsage);
     }
-    result.cause = ConnectFailureCause(
-        dlg.port_index, DevicePathForPortIndex(dlg.port_index), SerialChannel::LastOpenError(),
-        SerialChannel::LastOpenDetail(), window.last_message() == kNoBox);
+    result.cause = ConnectFailureCause(dlg.connect_failure());
     return finish(kExitCannotConnect);
   }
   result.serial_number = dlg.serial_number;

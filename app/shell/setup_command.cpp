@@ -9,6 +9,7 @@ namespace zelvo::shell {
 bool RunSetupDialog(wxWindow* owner, SetupValues& values) {
   platform::ui::WxDialogWindow window(owner, platform::ui::SetupDialogTemplate());
   CSetupDlg dialog(window);
+  dialog.set_explain_connect_failure(true);
   dialog.SetValues(values);
   if (dialog.DoModal() != platform::ui::kIdOk) return false;
   values = dialog.Values();

@@ -6,6 +6,7 @@
 
 #include "firmware/firmware_update.h"
 #include "link/serial_channel.h"
+#include "platform/port_names.h"
 #include "platform/ui/headless_dialog_window.h"
 #include "platform/ui/setup_dialog_template.h"
 #include "tests/support/box_contents.h"
@@ -138,6 +139,39 @@ TEST_F(SetupDialogTest, ConnectWithNoBoxMakesTenAttemptsThenGivesUp) {
   ASSERT_NE(message, events.end());
   EXPECT_EQ(message->cursor_level, 0) << "the wait cursor ends before the message box";
   EXPECT_EQ(message->caption, "zelvoGDB Setup");
+}
+
+TEST_F(SetupDialogTest, FailedConnectSaysWhatTheLinkFoundOutWhenAsked) {
+  struct Case {
+    const char* name;
+    void (*arrange)(sim::Box&);
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"silent box", [](sim::Box& box) { box.faults().silent = true; },
+       "no ZELVO9 loader answered on it at any speed"},
+      {"identity reply with another letter",
+       [](sim::Box& box) { box.faults().identity_letter = 'D'; },
+       "identity reply was not understood"},
+      {"box not in its loader", [](sim::Box& box) { box.faults().loader_checks_in_setting = 10; },
+       "is not in its loader"},
+  };
+  const std::string device = "COM1 (" + platform::DevicePathForPortName("\\\\.\\COM1") + ")";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    box_ = sim::Box();
+    c.arrange(box_);
+    dlg_.set_explain_connect_failure(true);
+    Open();
+    dlg_.OnConnect();
+    ASSERT_EQ(Messages().size(), 1u);
+    const std::string message = Messages()[0];
+    EXPECT_EQ(message.rfind("Cannot connect to ZELVO loader!\n\n", 0), 0u) << message;
+    EXPECT_NE(message.find(device), std::string::npos) << message;
+    EXPECT_NE(message.find(c.cause), std::string::npos) << message;
+    EXPECT_EQ(message.back(), '.');
+    EXPECT_EQ(window_.recorder().status(), "Connecting to ZELVO loader failed!");
+  }
 }
 
 TEST_F(SetupDialogTest, BoxWithLoaderVersionZeroEndsAfterOneAttempt) {

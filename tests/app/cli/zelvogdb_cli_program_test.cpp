@@ -302,6 +302,16 @@ TEST_F(CliProgramTest, JsonGivesOneObjectPerStatusMessageAndResult) {
   EXPECT_THAT(JsonString(failure.back(), "cause"), HasSubstr("does not exist"));
 }
 
+TEST_F(CliProgramTest, ALoaderThatAnsweredIsNotCalledSilent) {
+  // The loader answers the handshake, then an identity reply that begins with 'D'.
+  SimProcess sim;
+  std::string pty = StartBox(sim, {"--identity-letter", "D"});
+  CliRun run = RunCli({"info", "--port", pty}, Env());
+  EXPECT_EQ(run.exit_code, 3) << run.out << run.err;
+  EXPECT_THAT(run.out, HasSubstr("identity reply was not understood"));
+  EXPECT_THAT(run.out, Not(HasSubstr("no ZELVO9 loader answered")));
+}
+
 TEST_F(CliProgramTest, VerifyFindsAByteThatTheFlashCouldNotTake) {
   // The box's flash holds 00 at 0x01010000, outside the sectors the update erases; programming
   // stores old AND new, so the record of 5A bytes there reads back as 00.

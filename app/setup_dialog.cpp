@@ -217,16 +217,28 @@ void CSetupDlg::OnCurrent() {
   }
 }
 
+namespace {
+
+// What a user can do about an update file that could not be read to its end.
+std::string UnreadableFileText(const platform::FileException& e) {
+  return std::string("The update file could not be read (") + e.what() +
+         "): check the disk, or copy the update files again.";
+}
+
+}  // namespace
+
 int CSetupDlg::UpdateFirmwarePart() {
   int rc = 0;
+  std::string reason;
   try {
     rc = UpdateFirmware(firmware_newest_version, feedback().Status());
   } catch (const platform::FileException& e) {
-    // The file could not be read to its end (a vanished disk, say): a failed update.
-    feedback().ShowMessage(e.what());
+    // The file could not be read to its end (a vanished disk, say): a failed update, told in
+    // the one message box, with what to do about it.
+    reason = "\n\n" + UnreadableFileText(e);
     rc = kUpdateFileUnusable;
   }
-  if (rc != 0) feedback().ShowMessage("Firmware update failed!");
+  if (rc != 0) feedback().ShowMessage("Firmware update failed!" + reason);
   return rc;
 }
 
@@ -234,7 +246,7 @@ bool CSetupDlg::UpdateLogicPart() {
   try {
     return LogicUpdateSequence(logic_newest_version, serial_number, feedback());
   } catch (const platform::FileException& e) {
-    feedback().ShowMessage(e.what());
+    feedback().ShowMessage(UnreadableFileText(e));
     return false;
   }
 }

@@ -35,39 +35,12 @@ OpenError ErrorFromErrno(int err) {
   }
 }
 
-speed_t StandardSpeed(uint32_t baud) {
-  switch (baud) {
-    case 9600:
-      return B9600;
-    case 19200:
-      return B19200;
-    case 38400:
-      return B38400;
-    case 57600:
-      return B57600;
-    case 115200:
-      return B115200;
-    default:
-      return B0;
-  }
-}
-
 class PosixSerialDevice final : public SerialDevice {
  public:
   explicit PosixSerialDevice(int fd) : fd_(fd) {}
   ~PosixSerialDevice() override { ::close(fd_); }
 
-  bool SetRate(uint32_t baud) override {
-    speed_t standard = StandardSpeed(baud);
-    if (standard != B0) {
-      termios tio{};
-      if (tcgetattr(fd_, &tio) != 0) return false;
-      cfsetispeed(&tio, standard);
-      cfsetospeed(&tio, standard);
-      return tcsetattr(fd_, TCSANOW, &tio) == 0;
-    }
-    return SetArbitraryRate(fd_, baud);
-  }
+  bool SetRate(uint32_t baud) override { return SetLineRate(fd_, baud); }
 
   long Write(const uint8_t* data, size_t count) override {
     uint32_t start = TickCount();

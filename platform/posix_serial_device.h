@@ -9,9 +9,16 @@ namespace zelvo::platform {
 // The termios backend: real serial ports and pseudo-terminals.
 OpenResult OpenPosixSerialDevice(const std::string& path);
 
-// Sets any rate the driver accepts, through termios2 (BOTHER) where the standard rates do not
-// cover it; false when the driver refuses. Kept apart because its kernel header clashes with
-// <termios.h>.
-bool SetArbitraryRate(int fd, unsigned baud);
+// Sets the rate of both directions, any rate the driver accepts (the standard rates by their
+// codes, others as custom rates); false when the driver refuses or rounds it by more than 2 %.
+// Kept apart, with ReadLineRates, because the kernel header they need clashes with <termios.h>.
+bool SetLineRate(int fd, unsigned baud);
+
+// The rates both directions of the terminal `fd` are set to (0 when they cannot be read).
+struct LineRates {
+  unsigned input = 0;
+  unsigned output = 0;
+};
+LineRates ReadLineRates(int fd);
 
 }  // namespace zelvo::platform

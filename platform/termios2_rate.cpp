@@ -6,23 +6,51 @@
 #include "platform/posix_serial_device.h"
 
 namespace zelvo::platform {
+namespace {
 
-bool SetArbitraryRate(int fd, unsigned baud) {
+// The kernel's code for a standard rate, or BOTHER for any other.
+unsigned RateCode(unsigned baud) {
+  switch (baud) {
+    case 9600:
+      return B9600;
+    case 19200:
+      return B19200;
+    case 38400:
+      return B38400;
+    case 57600:
+      return B57600;
+    case 115200:
+      return B115200;
+    default:
+      return BOTHER;
+  }
+}
+
+}  // namespace
+
+bool SetLineRate(int fd, unsigned baud) {
   struct termios2 tio {};
   if (ioctl(fd, TCGETS2, &tio) != 0) return false;
-  tio.c_cflag &= ~CBAUD;
-  tio.c_cflag |= BOTHER;
-  tio.c_cflag &= ~(CBAUD << IBSHIFT);
-  tio.c_cflag |= BOTHER << IBSHIFT;
+  // Both directions, every time: a direction left marked as custom would keep its old rate.
+  const unsigned code = RateCode(baud);
+  tio.c_cflag &= ~(CBAUD | (CBAUD << IBSHIFT));
+  tio.c_cflag |= code | (code << IBSHIFT);
   tio.c_ispeed = baud;
   tio.c_ospeed = baud;
   if (ioctl(fd, TCSETS2, &tio) != 0) return false;
   // A driver may round the rate; one that cannot come close enough has refused it.
-  struct termios2 check {};
-  if (ioctl(fd, TCGETS2, &check) != 0) return false;
-  unsigned got = check.c_ospeed;
-  unsigned diff = got > baud ? got - baud : baud - got;
-  return diff * 50 <= baud;  // within 2 %
+  LineRates got = ReadLineRates(fd);
+  auto close_enough = [baud](unsigned rate) {
+    unsigned diff = rate > baud ? rate - baud : baud - rate;
+    return diff * 50 <= baud;  // within 2 %
+  };
+  return close_enough(got.input) && close_enough(got.output);
+}
+
+LineRates ReadLineRates(int fd) {
+  struct termios2 tio {};
+  if (ioctl(fd, TCGETS2, &tio) != 0) return {};
+  return {tio.c_ispeed, tio.c_ospeed};
 }
 
 }  // namespace zelvo::platform

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "firmware/firmware_update.h"
 #include "link/serial_channel.h"
@@ -287,6 +288,28 @@ TEST_F(SetupDialogTest, FailedFirmwareUpdateStopsBeforeTheLogic) {
                                "Updating firmware and logic failed!"}));
   EXPECT_EQ(Opcodes(), (std::vector<uint8_t>{'g', 'g'}));
   EXPECT_TRUE(Enabled(id::kUpdateButton));
+}
+
+TEST_F(SetupDialogTest, UnreadableUpdateFileFailsTheUpdateWithOneMessage) {
+  // Reading a process's memory file from offset 0 fails with an input/output error.
+  for (const char* name : {"ZV9SWDGD.105", "SWDJED20.012"}) {
+    SCOPED_TRACE(name);
+    testing::UpdateDir updates;
+    updates.Firmware(104);
+    updates.Logic(11);
+    std::filesystem::create_symlink("/proc/self/mem", std::filesystem::path(updates.path()) / name);
+    testing::GiveBoxVersions(box_, 104, 11);
+    OpenAndConnect();
+    dlg_.OnUpdate();
+    ASSERT_EQ(Messages().size(), 1u);
+    const std::string message = Messages()[0];
+    EXPECT_NE(message.find("could not be read"), std::string::npos) << message;
+    EXPECT_NE(message.find("check the disk"), std::string::npos) << message;
+    EXPECT_EQ(message.rfind("Firmware update failed!", 0) == 0, name[0] == 'Z') << message;
+    EXPECT_EQ(window_.recorder().status(), "Updating firmware and logic failed!");
+    ExpectCursorBackToNormal();
+    CloseLink();
+  }
 }
 
 TEST_F(SetupDialogTest, EraseAnsweredNoChangesNothing) {

@@ -135,8 +135,12 @@ TEST(PosixSerialDevice, SetsEveryLinkRateAndRatesBetweenThem) {
   Pty pty;
   OpenResult opened = OpenSerialDevice(pty.path());
   ASSERT_TRUE(opened.device) << opened.detail;
-  for (uint32_t rate : {9600u, 19200u, 38400u, 57600u, 115200u, 100000u, 250000u}) {
+  // Both directions follow every change, also from a custom rate back to a standard one.
+  for (uint32_t rate : {9600u, 19200u, 38400u, 57600u, 115200u, 100000u, 115200u, 250000u, 9600u}) {
     EXPECT_TRUE(opened.device->SetRate(rate)) << rate;
+    LineRates now = ReadLineRates(pty.master());
+    EXPECT_EQ(now.input, rate);
+    EXPECT_EQ(now.output, rate);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "netsetup/setup_block.h"
 #include "platform/text_file.h"
 #include "platform/ui/setup_dialog_template.h"
+#include "platform/wait_cursor_level.h"
 
 namespace zelvo {
 namespace {
@@ -25,22 +26,6 @@ constexpr int kConnectAttempts = 10;
 constexpr size_t kAddressChars = 15;
 
 // One level of the counted wait cursor, ended when the scope is left by any way.
-class WaitCursor {
- public:
-  explicit WaitCursor(platform::DialogFeedback& feedback) : feedback_(feedback) {
-    feedback_.BeginWaitCursor();
-  }
-  ~WaitCursor() { End(); }
-  void End() {
-    if (active_) feedback_.EndWaitCursor();
-    active_ = false;
-  }
-
- private:
-  platform::DialogFeedback& feedback_;
-  bool active_ = true;
-};
-
 }  // namespace
 
 CSetupDlg::CSetupDlg(platform::ui::DialogWindow& window) : Dialog(window) {
@@ -154,7 +139,7 @@ void CSetupDlg::ApplyUpdateRule() {
 
 void CSetupDlg::OnConnect() {
   if (!UpdateData(true)) return;
-  WaitCursor wait(feedback());
+  platform::WaitCursorLevel wait(feedback());
   SetStatus("Connecting to ZELVO Loader ...");
   int rc = 0;
   for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
@@ -200,7 +185,7 @@ void CSetupDlg::OnConnect() {
 }
 
 void CSetupDlg::OnCurrent() {
-  WaitCursor wait(feedback());
+  platform::WaitCursorLevel wait(feedback());
   SetStatus("Reading current versions, please wait.");
   int rc = ReadIdentity();
   if (rc == 0) {
@@ -252,7 +237,7 @@ bool CSetupDlg::UpdateLogicPart() {
 }
 
 void CSetupDlg::OnUpdate() {
-  WaitCursor wait(feedback());
+  platform::WaitCursorLevel wait(feedback());
   int firmware_result = 0;
   bool logic_ok = true;
   int identity_result = 0;
@@ -284,7 +269,7 @@ void CSetupDlg::OnErase() {
                             MessageButtons::kYesNo) != platform::MessageAnswer::kYes) {
     return;
   }
-  WaitCursor wait(feedback());
+  platform::WaitCursorLevel wait(feedback());
   SetStatus("Erasing Flash and EPLD ...");
   bool logic_ok = LogicEraseSequence(feedback());
   logic_current_version = 0;
@@ -298,14 +283,14 @@ void CSetupDlg::OnErase() {
   } else {
     SetStatus("Erasing Flash and EPLD failed!");
   }
-  // The box's own spelling on these two displays after an erase.
+  // This program's own spelling on these two displays after an erase ("unkown", kept as it is).
   if (firmware_current_display_ != nullptr) firmware_current_display_->SetWindowText("unkown");
   if (logic_current_display_ != nullptr) logic_current_display_->SetWindowText("unkown");
 }
 
 void CSetupDlg::OnTransmit() {
   if (!UpdateData(true)) return;
-  WaitCursor wait(feedback());
+  platform::WaitCursorLevel wait(feedback());
   SetStatus("Writing setup data ....");
   int rc = WriteSetupBlock(config_host_ip_address, box_ip_address, subnet_mask, default_gateway,
                            config_file_name);
@@ -321,7 +306,7 @@ void CSetupDlg::OnTransmit() {
 
 void CSetupDlg::OnOK() {
   {
-    WaitCursor wait(feedback());
+    platform::WaitCursorLevel wait(feedback());
     SetStatus("Starting firmware please wait....");
     StartFirmware();
     CloseLink();
@@ -331,7 +316,7 @@ void CSetupDlg::OnOK() {
 
 void CSetupDlg::OnCancel() {
   {
-    WaitCursor wait(feedback());
+    platform::WaitCursorLevel wait(feedback());
     SetStatus("Starting firmware please wait....");
     StartFirmware();
     CloseLink();

@@ -30,8 +30,9 @@ namespace SerialChannel {
 int Open(const std::string& name);
 // Closes the port; the open flag is left as it is.
 void ClosePort();
-// 0 or kPortUnavailable. The rate is recorded as the current one either way, as the driver
-// state it stands for is read before the change.
+// 0 or kPortUnavailable. The rate is recorded as the current one before the device is asked, so
+// also when the device refuses it; a rate of 0, or no open port, is refused without being
+// recorded.
 int SetRate(uint32_t rate);
 // Writes the whole block with one write: 0 or kWriteFailed.
 int Write(const uint8_t* bytes, size_t count);

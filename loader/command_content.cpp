@@ -5,22 +5,15 @@
 namespace zelvo::loader_detail {
 namespace {
 
+// The module-wide buffers shared by every loader command: the request's content, and the reply's
+// until the next command.
 uint8_t request_buffer[kMaxRequestContent];
 uint8_t reply_buffer[kFrameCapacity];
 
 }  // namespace
 
-uint8_t* RequestBuffer() {
-  return request_buffer;
-}
-uint8_t* MutableReplyBuffer() {
-  return reply_buffer;
-}
 size_t RequestCapacity() {
   return sizeof request_buffer;
-}
-size_t ReplyCapacity() {
-  return sizeof reply_buffer;
 }
 
 Request& Request::Byte(uint8_t value) {
@@ -43,8 +36,12 @@ int Request::Send(uint32_t extraMs) const {
   return Exchange(request_buffer, length_, reply_buffer, sizeof reply_buffer, extraMs);
 }
 
+uint8_t Reply::At(size_t position) {
+  return position < sizeof reply_buffer ? reply_buffer[position] : 0;
+}
+
 uint8_t Reply::Byte() {
-  return position_ < sizeof reply_buffer ? reply_buffer[position_++] : 0;
+  return At(position_++);
 }
 
 std::string Reply::Text(size_t count) {

@@ -6,11 +6,8 @@
 
 namespace zelvo::loader_detail {
 
-// The module-wide request buffer and reply buffer shared by every loader command.
-uint8_t* RequestBuffer();
-uint8_t* MutableReplyBuffer();
+// The most content bytes a request can hold (opcode included).
 size_t RequestCapacity();
-size_t ReplyCapacity();
 
 // Builds a request content in the request buffer, field by field (numbers big-endian).
 class Request {
@@ -34,6 +31,8 @@ class Request {
 class Reply {
  public:
   explicit Reply(size_t position = 0) : position_(position) {}
+  // The byte at `position` (0 is the echoed opcode), without moving on.
+  static uint8_t At(size_t position);
   uint8_t Byte();
   uint16_t Word() {
     uint16_t high = Byte();

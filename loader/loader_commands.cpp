@@ -13,23 +13,17 @@ using loader_detail::Request;
 constexpr size_t kFuseRowLength = 240;
 constexpr size_t kUesLength = 120;
 
-const uint8_t* reply_buffer = loader_detail::MutableReplyBuffer();
-
 // The common check: reply length, then echoed opcode.
 bool Shaped(int length, int expected, uint8_t opcode) {
-  return length == expected && reply_buffer[0] == opcode;
+  return length == expected && Reply::At(0) == opcode;
 }
 
 }  // namespace
 
-const uint8_t* ReplyBuffer() {
-  return loader_detail::MutableReplyBuffer();
-}
-
 int LoaderCheck() {
   int length = Request('r').Send(10);
   if (length < 0) return length;
-  if (length >= 1 && reply_buffer[0] == 'r') {
+  if (length >= 1 && Reply::At(0) == 'r') {
     BusyWait(1000);
     return kLoaderNotReady;
   }
@@ -47,7 +41,8 @@ int ReadMemory(uint32_t address, uint16_t count, uint8_t* destination) {
   int length = Request('e').Long(address).Word(count).Send(10);
   if (length < 0) return length;
   if (!Shaped(length, count + 7, 'e')) return kBadReply;
-  for (size_t i = 0; i < count; ++i) destination[i] = reply_buffer[7 + i];
+  Reply reply(7);
+  for (size_t i = 0; i < count; ++i) destination[i] = reply.Byte();
   return 0;
 }
 
@@ -55,7 +50,7 @@ int EraseFlashSector(uint32_t address) {
   int length = Request('g').Long(address).Send(10000);
   if (length < 0) return length;
   if (!Shaped(length, 2, 'g')) return kBadReply;
-  return reply_buffer[1] == 0 ? 0 : kEraseFailed;
+  return Reply::At(1) == 0 ? 0 : kEraseFailed;
 }
 
 int ProgramFlash(uint32_t address, uint16_t count, const uint8_t* data) {
@@ -63,7 +58,7 @@ int ProgramFlash(uint32_t address, uint16_t count, const uint8_t* data) {
   int length = Request('h').Long(address).Word(count).Bytes(data, count).Send(1000);
   if (length < 0) return length;
   if (!Shaped(length, 6, 'h')) return kBadReply;
-  return reply_buffer[1] == 0 ? 0 : kProgramFailed;
+  return Reply::At(1) == 0 ? 0 : kProgramFailed;
 }
 
 int SetLogicAccess(bool on) {
@@ -74,7 +69,7 @@ int SetLogicAccess(bool on) {
 int ReadLogicDeviceId(uint8_t& deviceType) {
   int length = Request('j').Send(100);
   if (length < 0) return length;
-  deviceType = length >= 2 ? reply_buffer[1] : 0;
+  deviceType = length >= 2 ? Reply::At(1) : 0;
   return 0;
 }
 

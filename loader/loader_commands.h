@@ -18,7 +18,7 @@ inline constexpr int kProgramFailed = -4007;   // ProgramFlash: non-zero status
 // 'r': 0 for any reply but one whose first byte is 'r', which gives kLoaderNotReady after a
 // 1000 ms pause.
 int LoaderCheck();
-// 'd': 0 and the reply's length (echoed opcode included); the reply stays in ReplyBuffer() until
+// 'd': 0 and the reply's length (echoed opcode included); the reply stays in the reply buffer until
 // the next command. No check of length or opcode here (see ReadDeviceIdentity).
 int ReadIdentity(int& replyLength);
 // 'e': reply of count + 7 bytes beginning with 'e'; the data are positions 7 onward.
@@ -44,8 +44,5 @@ int WriteUes(const std::string& text);
 int EraseLogic();
 // 'q': any reply.
 int StartFirmware();
-
-// The reply content of the last command (1500 bytes).
-const uint8_t* ReplyBuffer();
 
 }  // namespace zelvo

@@ -1,7 +1,7 @@
 #include "logic/jedec_reader.h"
 
-#include "logic/wait_cursor_level.h"
 #include "platform/text_file.h"
+#include "platform/wait_cursor_level.h"
 
 namespace zelvo {
 
@@ -39,7 +39,7 @@ bool ReadJedecFile(const std::string& path, FuseMap& fuseMap, platform::DialogFe
 
   // Declared after the file, so that on an exception the level ends before the file closes,
   // as on the ordinary paths.
-  WaitCursorLevel wait(feedback);
+  platform::WaitCursorLevel wait(feedback);
   for (std::string& row : fuseMap.rows) {
     row.clear();
     for (int r = 0; r < kReadsPerRow; ++r) {

@@ -4,7 +4,7 @@
 
 #include "loader/loader_commands.h"
 #include "logic/ues_bit_string.h"
-#include "logic/wait_cursor_level.h"
+#include "platform/wait_cursor_level.h"
 
 namespace zelvo {
 
@@ -21,7 +21,7 @@ std::string ProgressText(const char* pattern, int row) {
 // The pattern of the short steps: the command under a level of its own, which ends before any
 // message box.
 bool RunShortStep(platform::DialogFeedback& feedback, int (*command)()) {
-  WaitCursorLevel wait(feedback);
+  platform::WaitCursorLevel wait(feedback);
   const int rc = command();
   wait.End();
   if (rc != 0) {
@@ -54,7 +54,7 @@ bool LogicAccessOff(platform::DialogFeedback& feedback) {
 }
 
 bool LogicCheckDevice(platform::DialogFeedback& feedback) {
-  WaitCursorLevel wait(feedback);
+  platform::WaitCursorLevel wait(feedback);
   uint8_t deviceType = 0;
   const int rc = ReadLogicDeviceId(deviceType);
   wait.End();
@@ -77,7 +77,7 @@ bool LogicErase(platform::DialogFeedback& feedback) {
 bool LogicProgram(const FuseMap& fuseMap, const std::string& uesText,
                   platform::DialogFeedback& feedback) {
   feedback.Status().SetText("Logic: Programming ...");
-  WaitCursorLevel wait(feedback);
+  platform::WaitCursorLevel wait(feedback);
   for (int row = 0; row < kFuseRowCount; ++row) {
     const int rc = ProgramFuseRow(static_cast<uint8_t>(row), fuseMap.rows[row]);
     feedback.Status().SetText(ProgressText("Logic: Programming ... ( %u%% )", row));
@@ -98,7 +98,7 @@ bool LogicProgram(const FuseMap& fuseMap, const std::string& uesText,
 bool LogicVerify(const FuseMap& fuseMap, const std::string& uesText,
                  platform::DialogFeedback& feedback) {
   feedback.Status().SetText("Logic: Verifying ...");
-  WaitCursorLevel wait(feedback);
+  platform::WaitCursorLevel wait(feedback);
   std::string programmedImage;
   std::string erasedImage;
   for (int row = 0; row < kFuseRowCount; ++row) {

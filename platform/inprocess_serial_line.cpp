@@ -4,9 +4,6 @@
 
 namespace zelvo::platform {
 
-// The one-byte read bound of every serial device.
-constexpr uint32_t kReadBoundMs = 110;
-
 class InProcessSerialLine::Device final : public SerialDevice {
  public:
   explicit Device(InProcessSerialLine& line) : line_(line) {}

@@ -15,8 +15,6 @@
 namespace zelvo::platform {
 namespace {
 
-constexpr int kReadBoundMs = 110;
-
 OpenError ErrorFromErrno(int err) {
   switch (err) {
     case EACCES:

@@ -21,6 +21,9 @@ namespace zelvo::platform {
 //   tells whether the device is still usable (false once it has gone, e.g. a pulled USB adapter).
 // - PurgeReceive drops received, unread input only; output already written is untouched.
 // - The object owns the device; destroying it closes it.
+// How long ReadOne waits for a byte at most, in milliseconds.
+inline constexpr uint32_t kReadBoundMs = 110;
+
 class SerialDevice {
  public:
   enum class Read { kByte, kNothing, kFailed };

@@ -28,7 +28,6 @@ class TextFile {
 
   // Opens an existing file read-only. Reports failure by its result, never by an exception.
   bool Open(const std::string& path);
-  bool IsOpen() const { return file_ != nullptr; }
   // The file's length in bytes, taken when it was opened.
   uint64_t GetLength() const { return length_; }
   // The byte offset in the file after what has been read so far.

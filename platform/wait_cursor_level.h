@@ -2,14 +2,14 @@
 
 #include "platform/dialog_feedback.h"
 
-namespace zelvo {
+namespace zelvo::platform {
 
 // One level of the dialog's counted wait cursor, begun on construction. End() ends it early (so
 // that a message box can be shown at the caller's level); otherwise it ends when the object goes,
 // also when an exception passes through.
 class WaitCursorLevel {
  public:
-  explicit WaitCursorLevel(platform::DialogFeedback& feedback) : feedback_(feedback) {
+  explicit WaitCursorLevel(DialogFeedback& feedback) : feedback_(feedback) {
     feedback_.BeginWaitCursor();
   }
   ~WaitCursorLevel() { End(); }
@@ -24,8 +24,8 @@ class WaitCursorLevel {
   }
 
  private:
-  platform::DialogFeedback& feedback_;
+  DialogFeedback& feedback_;
   bool active_ = true;
 };
 
-}  // namespace zelvo
+}  // namespace zelvo::platform

@@ -1,4 +1,4 @@
-#include "logic/wait_cursor_level.h"
+#include "platform/wait_cursor_level.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 namespace zelvo {
 namespace {
 
-TEST(LogicWaitCursorLevelTest, EndsOnceWhetherEndedEarlyOrLeftByException) {
+TEST(WaitCursorLevelTest, EndsOnceWhetherEndedEarlyOrLeftByException) {
   platform::RecordingFeedback feedback;
   feedback.BeginWaitCursor();
   {
-    WaitCursorLevel level(feedback);
+    platform::WaitCursorLevel level(feedback);
     EXPECT_EQ(feedback.cursor_level(), 2);
     level.End();
     level.End();
@@ -22,7 +22,7 @@ TEST(LogicWaitCursorLevelTest, EndsOnceWhetherEndedEarlyOrLeftByException) {
   EXPECT_EQ(feedback.cursor_level(), 1);
   EXPECT_THROW(
       {
-        WaitCursorLevel level(feedback);
+        platform::WaitCursorLevel level(feedback);
         throw std::runtime_error("read error");
       },
       std::runtime_error);

@@ -10,6 +10,7 @@
 #include "platform/ui/headless_dialog_window.h"
 #include "platform/ui/setup_dialog_template.h"
 #include "tests/support/box_fixture.h"
+#include "tests/support/dialog_values.h"
 #include "tests/support/update_dir.h"
 
 namespace zelvo {
@@ -53,13 +54,7 @@ class ReplyHeaderTest : public testing::BoxFixture,
     box_ = sim::Box();
     box_.faults().reply_header = header;
     CSetupDlg dlg(window_);
-    dlg.port_index = 0;
-    dlg.speed_index = 4;
-    dlg.box_ip_address = "192.168.1.10";
-    dlg.config_host_ip_address = "192.168.1.1";
-    dlg.config_file_name = "zelvo.cfg";
-    dlg.subnet_mask = "255.255.255.0";
-    dlg.default_gateway = "192.168.1.254";
+    testing::FillDialogValues(dlg);
     dlg.Initialise();
     dlg.OnConnect();
     EXPECT_TRUE(dlg.connected());

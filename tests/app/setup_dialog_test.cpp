@@ -12,6 +12,7 @@
 #include "platform/ui/setup_dialog_template.h"
 #include "tests/support/box_contents.h"
 #include "tests/support/box_fixture.h"
+#include "tests/support/dialog_values.h"
 #include "tests/support/update_dir.h"
 
 namespace zelvo {
@@ -30,13 +31,7 @@ class SetupDialogTest : public testing::BoxFixture {
  protected:
   SetupDialogTest() : window_(platform::ui::SetupDialogTemplate()), dlg_(window_) {
     ResetLastProgressPercentForTesting();
-    dlg_.port_index = 0;
-    dlg_.speed_index = 4;
-    dlg_.box_ip_address = "192.168.1.10";
-    dlg_.config_host_ip_address = "192.168.1.1";
-    dlg_.config_file_name = "zelvo.cfg";
-    dlg_.subnet_mask = "255.255.255.0";
-    dlg_.default_gateway = "192.168.1.254";
+    testing::FillDialogValues(dlg_);
   }
 
   void Open() {

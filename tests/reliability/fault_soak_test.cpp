@@ -25,6 +25,7 @@
 #include "tests/reliability/reply_fault_peer.h"
 #include "tests/reliability/watchdog_clock.h"
 #include "tests/support/box_contents.h"
+#include "tests/support/dialog_values.h"
 #include "tests/support/update_dir.h"
 
 namespace zelvo {
@@ -334,12 +335,7 @@ class UpdateSoakTest : public FaultSoakTest {
   // A dialog as the document fills it, connected with the line still healthy.
   std::unique_ptr<CSetupDlg> ConnectedDialog(int speed_index = 4) {
     auto dlg = std::make_unique<CSetupDlg>(window_);
-    dlg->port_index = 0;
-    dlg->speed_index = speed_index;
-    dlg->box_ip_address = "192.168.1.10";
-    dlg->config_host_ip_address = "192.168.1.1";
-    dlg->subnet_mask = "255.255.255.0";
-    dlg->default_gateway = "192.168.1.254";
+    testing::FillDialogValues(*dlg, speed_index);
     dlg->Initialise();
     dlg->OnConnect();
     EXPECT_TRUE(dlg->connected()) << window_.recorder().status();

@@ -25,6 +25,7 @@
 #include "sim/box.h"
 #include "sim/box_state_file.h"
 #include "tests/reliability/sim_process.h"
+#include "tests/support/dialog_values.h"
 #include "tests/support/scripted_peer.h"
 #include "tests/support/update_dir.h"
 
@@ -46,12 +47,7 @@ class Session {
   explicit Session(const std::string& device) : window_(platform::ui::SetupDialogTemplate()) {
     ::setenv("ZELVO_COM1", device.c_str(), 1);
     dlg_ = std::make_unique<CSetupDlg>(window_);
-    dlg_->port_index = 0;
-    dlg_->speed_index = 4;
-    dlg_->box_ip_address = "192.168.1.10";
-    dlg_->config_host_ip_address = "192.168.1.1";
-    dlg_->subnet_mask = "255.255.255.0";
-    dlg_->default_gateway = "192.168.1.254";
+    testing::FillDialogValues(*dlg_);
     dlg_->Initialise();
   }
 

@@ -204,7 +204,9 @@ void CSetupDlg::OnCurrent() {
 int CSetupDlg::UpdateFirmwarePart() {
   int rc = 0;
   try {
-    rc = UpdateFirmware(firmware_newest_version, feedback().Status());
+    rc = UpdateFirmware(
+        firmware_newest_version, feedback().Status(),
+        fast_update_ ? FirmwareWriteMode::kBlocks : FirmwareWriteMode::kRecordByRecord);
   } catch (const platform::FileException& e) {
     // The file could not be read to its end (a vanished disk, say): a failed update.
     feedback().ShowMessage(e.what());

@@ -47,6 +47,12 @@ class CSetupDlg : public platform::ui::Dialog {
   void OnOK() override;
   void OnCancel() override;
 
+  // Update writes the firmware in blocks of up to 1488 bytes per request instead of one request
+  // per record (FirmwareWriteMode::kBlocks): the same flash in far fewer requests, for a loader
+  // that takes large requests. Off unless set.
+  void SetFastUpdate(bool on) { fast_update_ = on; }
+  bool fast_update() const { return fast_update_; }
+
   // True once a Connect has succeeded (Connect is disabled from then on).
   bool connected() const { return connected_; }
   // Initialises the dialog as opening its window does; for front ends that drive the commands
@@ -80,6 +86,7 @@ class CSetupDlg : public platform::ui::Dialog {
   platform::ui::StaticText* firmware_newest_display_ = nullptr;
   platform::ui::StaticText* firmware_current_display_ = nullptr;
   bool connected_ = false;
+  bool fast_update_ = false;
 };
 
 }  // namespace zelvo

@@ -103,6 +103,9 @@ class Box final : public platform::LinePeer {
   static constexpr uint32_t kDefaultRate = 9600;
   static constexpr uint16_t kDefaultLoaderVersion = 105;  // shown as "1.05"
   static constexpr const char* kDefaultSerial = "12345678";
+  // The loader's time per flash byte programmed or read, of the order of word programming in a
+  // NOR flash.
+  static constexpr uint32_t kDefaultProcessingUsPerByte = 8;
 
   Box() = default;
 
@@ -127,6 +130,10 @@ class Box final : public platform::LinePeer {
   // for one opcode (which then overrides the general time).
   void SetProcessingMs(uint32_t ms) { processing_ms_ = ms; }
   void SetProcessingMs(uint8_t opcode, uint32_t ms) { processing_ms_by_opcode_[opcode] = ms; }
+  // On top of that, with line timing on: this time for every flash byte a ProgramFlash
+  // programs or a ReadMemory reads (the count the request asks for).
+  void SetProcessingUsPerByte(uint32_t us) { processing_us_per_byte_ = us; }
+  uint32_t processing_us_per_byte() const { return processing_us_per_byte_; }
 
   // Identity. The serial number has 8 or 10 characters; set_serial refuses other lengths.
   uint16_t loader_version() const { return loader_version_; }
@@ -199,6 +206,7 @@ class Box final : public platform::LinePeer {
   void SendReply(uint8_t request_header0, uint8_t opcode, Bytes content, uint64_t ready_us);
   bool Chance(double probability);
   uint32_t ProcessingMs(uint8_t opcode) const;
+  uint64_t FlashWorkUs(uint8_t opcode, const Bytes& payload) const;
   bool Dead() const;
 
   FlashMemory flash_;
@@ -216,6 +224,7 @@ class Box final : public platform::LinePeer {
   bool line_timing_ = true;
   uint32_t processing_ms_ = 0;
   std::map<uint8_t, uint32_t> processing_ms_by_opcode_;
+  uint32_t processing_us_per_byte_ = kDefaultProcessingUsPerByte;
   FrameReceiver receiver_;
   AfterReply after_reply_;
   Scheduled scheduled_;

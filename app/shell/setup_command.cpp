@@ -6,10 +6,11 @@
 
 namespace zelvo::shell {
 
-bool RunSetupDialog(wxWindow* owner, SetupValues& values) {
+bool RunSetupDialog(wxWindow* owner, SetupValues& values, bool fast_update) {
   platform::ui::WxDialogWindow window(owner, platform::ui::SetupDialogTemplate());
   CSetupDlg dialog(window);
   dialog.SetValues(values);
+  dialog.SetFastUpdate(fast_update);
   if (dialog.DoModal() != platform::ui::kIdOk) return false;
   values = dialog.Values();
   return true;

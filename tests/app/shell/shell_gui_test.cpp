@@ -484,6 +484,7 @@ TEST_F(ShellGuiTest, FastUpdateIsACheckedSetupItemKeptInTheProfileAndUsedByUpdat
       });
 
   // The next start finds it on; switching it off is kept as well.
+  ASSERT_TRUE(Close(frame));
   TheApp().EndSession();
   frame = Start();
   ASSERT_NE(frame, nullptr);

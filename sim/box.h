@@ -77,13 +77,14 @@ struct LoggedRequest {
 // length of its own content, and the content: the echoed opcode and the reply's fields.
 //
 // Timing. Every byte takes 10 bits of line time. A request's last byte has arrived at
-// start + bytes x 10000 / baud ms; the box works on it for its processing time (0 unless set)
-// and then sends the reply at its own rate, one byte after the other, never two replies at
-// once. Time is kept in microseconds. The box is driven in one of two ways: as a LinePeer, on
-// the millisecond tick (OnHostBytes, TakeOutput: each byte carries the tick at which it has
-// fully arrived, rounded up), or on a microsecond clock of the caller's (OnHostBytesUs,
-// TakeOutputUs: each byte carries its exact microsecond), which is what a program serving a
-// real line at its real rate needs. Output comes in non-decreasing order either way. A box is
+// start + bytes x 10000 / baud ms; the box works on it for its processing time (0 unless set),
+// plus a time per flash byte for ProgramFlash and ReadMemory, and then sends the reply at its
+// own rate, one byte after the other, never two replies at once. Time is kept in
+// microseconds. The box is driven in one of two ways: as a LinePeer, on the millisecond tick
+// (OnHostBytes, TakeOutput: each byte carries the tick at which it has fully arrived, rounded
+// up), or on a microsecond clock of the caller's (OnHostBytesUs, TakeOutputUs: each byte
+// carries its exact microsecond), which is what a program serving a real line at its real rate
+// needs. Output comes in non-decreasing order either way. A box is
 // driven one way only: the two times do not share a zero. With line timing off, bytes take no
 // time at all (the pty program uses this unless it is told to pace the line).
 //

@@ -216,7 +216,9 @@ int CSetupDlg::UpdateFirmwarePart() {
   int rc = 0;
   std::string reason;
   try {
-    rc = UpdateFirmware(firmware_newest_version, feedback().Status());
+    rc = UpdateFirmware(
+        firmware_newest_version, feedback().Status(),
+        fast_update_ ? FirmwareWriteMode::kBlocks : FirmwareWriteMode::kRecordByRecord);
   } catch (const platform::FileException& e) {
     // The file could not be read to its end (a vanished disk, say): a failed update, told in
     // the one message box, with what to do about it.

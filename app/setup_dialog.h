@@ -48,6 +48,12 @@ class CSetupDlg : public platform::ui::Dialog {
   void OnOK() override;
   void OnCancel() override;
 
+  // Update writes the firmware in blocks of up to 1488 bytes per request instead of one request
+  // per record (FirmwareWriteMode::kBlocks): the same flash in far fewer requests, for a loader
+  // that takes large requests. Off unless set.
+  void SetFastUpdate(bool on) { fast_update_ = on; }
+  bool fast_update() const { return fast_update_; }
+
   // True once a Connect has succeeded (Connect is disabled from then on).
   bool connected() const { return connected_; }
   // What the link found out in the last attempt of the last Connect that failed.
@@ -88,6 +94,7 @@ class CSetupDlg : public platform::ui::Dialog {
   bool connected_ = false;
   ConnectFailure connect_failure_;
   bool explain_connect_failure_ = false;
+  bool fast_update_ = false;
 };
 
 }  // namespace zelvo

@@ -43,9 +43,13 @@ std::string BenchUsage() {
          "against zelvo9-sim on a pty, the simulator pacing its replies at the line rate, and\n"
          "compares the Update's wall time with the line time of what crossed the line.\n"
          "  --rate R[,R...]       line rate(s) to run at: 9600, 19200, 38400, 57600 or 115200\n"
-         "                        (repeatable; default 115200)\n"
-         "  --firmware-bytes N    firmware data bytes, version word included (default 204800)\n"
+         "                        (repeatable; default 115200,9600)\n"
+         "  --firmware-bytes N    firmware data bytes, version word included, at every rate\n"
+         "                        (default 204800 at 38400 baud and above, 16384 below)\n"
+         "  --path P              standard, fast or both (default both): the firmware record\n"
+         "                        by record, in blocks, or each in turn on a fresh box\n"
          "  --processing-ms N     the simulated loader's time per request (default 2)\n"
+         "  --processing-us-per-byte N  and per flash byte programmed or read (default 8)\n"
          "  --sim PATH            the zelvo9-sim program (default: the one built with this)\n"
          "  --help                this text\n"
          "Exit status: 0 when every target is met, 1 when one is missed, 2 for a bad command\n"
@@ -67,7 +71,7 @@ BenchParse ParseBenchOptions(const std::vector<std::string>& args, BenchOptions&
     }
     if (option == "--help") return BenchParse::kHelp;
     if (option != "--rate" && option != "--firmware-bytes" && option != "--processing-ms" &&
-        option != "--sim") {
+        option != "--processing-us-per-byte" && option != "--path" && option != "--sim") {
       error = "unknown option: " + args[i];
       return BenchParse::kError;
     }
@@ -96,6 +100,19 @@ BenchParse ParseBenchOptions(const std::vector<std::string>& args, BenchOptions&
         return BenchParse::kError;
       }
       options.processing_ms = static_cast<uint32_t>(number);
+    } else if (option == "--processing-us-per-byte") {
+      if (!ParseNumber(value, 10'000, number)) {
+        error = "--processing-us-per-byte takes 0 to 10000: " + value;
+        return BenchParse::kError;
+      }
+      options.processing_us_per_byte = static_cast<uint32_t>(number);
+    } else if (option == "--path") {
+      if (value != "standard" && value != "fast" && value != "both") {
+        error = "--path takes standard, fast or both: " + value;
+        return BenchParse::kError;
+      }
+      options.standard = value != "fast";
+      options.fast = value != "standard";
     } else {
       if (value.empty()) {
         error = "--sim needs a path";
@@ -105,7 +122,7 @@ BenchParse ParseBenchOptions(const std::vector<std::string>& args, BenchOptions&
     }
   }
   if (!rates.empty()) options.rates = rates;
-  if (options.rates.empty()) options.rates = {115200};
+  if (options.rates.empty()) options.rates = {115200, 9600};
   return BenchParse::kRun;
 }
 

@@ -51,8 +51,13 @@ UpdateRunResult RunUpdateBenchmark(const UpdateRunSettings& settings) {
   }
 
   SimProcess sim;
-  std::vector<std::string> args = {"--pace", "--rate", std::to_string(settings.rate),
-                                   "--processing-ms", std::to_string(settings.processing_ms)};
+  std::vector<std::string> args = {"--pace",
+                                   "--rate",
+                                   std::to_string(settings.rate),
+                                   "--processing-ms",
+                                   std::to_string(settings.processing_ms),
+                                   "--processing-us-per-byte",
+                                   std::to_string(settings.processing_us_per_byte)};
   if (!sim.Start(settings.sim_program, args, result.error)) return result;
   ::setenv("ZELVO_COM1", sim.pty_path().c_str(), 1);
 
@@ -66,6 +71,7 @@ UpdateRunResult RunUpdateBenchmark(const UpdateRunSettings& settings) {
   dlg.config_file_name = "zelvo.cfg";
   dlg.subnet_mask = "255.255.255.0";
   dlg.default_gateway = "192.168.1.254";
+  dlg.SetFastUpdate(settings.fast);
   dlg.Initialise();
 
   auto connect_start = std::chrono::steady_clock::now();
@@ -82,7 +88,7 @@ UpdateRunResult RunUpdateBenchmark(const UpdateRunSettings& settings) {
     CpuTime cpu_before = ProcessCpuTime();
     auto update_start = std::chrono::steady_clock::now();
     {
-      ScopedLineTally tally(settings.rate, settings.processing_ms);
+      ScopedLineTally tally(settings.rate, settings.processing_ms, settings.processing_us_per_byte);
       dlg.OnUpdate();
       tally.Stop();
       result.update_wall_us = MicrosecondsSince(update_start);

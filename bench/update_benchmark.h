@@ -9,12 +9,15 @@
 
 namespace zelvo::bench {
 
-// One benchmark run: a fresh simulator at `rate`, Connect, then a full Update.
+// One benchmark run: a fresh simulator at `rate`, Connect, then a full Update, the firmware
+// record by record or, with `fast`, in blocks (CSetupDlg::SetFastUpdate).
 struct UpdateRunSettings {
   std::string sim_program;
   uint32_t rate = 115200;
+  bool fast = false;
   uint32_t processing_ms = 2;
-  uint16_t firmware_version = 0;  // of the files in the update directory
+  uint32_t processing_us_per_byte = 8;  // the box's further time per flash byte
+  uint16_t firmware_version = 0;        // of the files in the update directory
   uint16_t logic_version = 0;
 };
 

@@ -1,7 +1,9 @@
 // zelvo-bench-update: times a full Update of the Update/Setup dialog against the simulated box
-// on a pty, with the simulator pacing its replies at the line rate, and checks it against the
-// targets: wall time at most 1.05 x the line-time floor, CPU time at most 5 % of the wall time,
-// peak memory at most 16 MiB. See docs/benchmark.md.
+// on a pty, with the simulator pacing its replies at the line rate, the firmware record by
+// record and in blocks, each on a fresh box, and checks them against the targets: wall time at
+// most 1.05 x the line-time floor, CPU time at most 5 % of the wall time, peak memory at most
+// 16 MiB, and at 115200 baud with 200 KiB of firmware the update in blocks in at most 0.55 of
+// the time of the one record by record. See docs/benchmark.md.
 
 #include <algorithm>
 #include <cstdio>
@@ -27,6 +29,10 @@ constexpr uint16_t kLogicVersion = 12;      // 0.12
 constexpr double kMaxWallOverFloor = 1.05;
 constexpr double kMaxCpuShare = 0.05;
 constexpr uint64_t kMaxPeakKiB = 16 * 1024;
+// The update in blocks against the one record by record, where that is judged.
+constexpr double kMaxFastOverStandard = 0.55;
+constexpr uint32_t kJudgedRate = 115200;
+constexpr size_t kJudgedFirmwareBytes = 200 * 1024;
 
 double Seconds(uint64_t us) {
   return static_cast<double>(us) / 1e6;
@@ -86,10 +92,25 @@ void PrintExcess(const LineCounts& line) {
   }
 }
 
+const char* PathName(bool fast) {
+  return fast ? "in blocks (--fast)" : "record by record";
+}
+
+// What the comparison of the two ways needs of one run.
+struct RunFigures {
+  bool ran = false;
+  uint64_t wall_us = 0;
+  uint64_t floor_us = 0;
+  uint64_t requests = 0;
+};
+
 // Prints one run and tells whether it met every target.
-bool Report(const UpdateRunSettings& settings, const UpdateRunResult& run) {
-  std::printf("\n== %u baud, the box taking %u ms per request ==\n", settings.rate,
-              settings.processing_ms);
+bool Report(const UpdateRunSettings& settings, const UpdateRunResult& run, RunFigures& figures) {
+  std::printf(
+      "\n== %u baud, firmware %s; the box taking %u ms per request and %u us per flash "
+      "byte ==\n",
+      settings.rate, PathName(settings.fast), settings.processing_ms,
+      settings.processing_us_per_byte);
   if (!run.error.empty()) {
     std::printf("run failed: %s\n", run.error.c_str());
     return false;
@@ -112,7 +133,9 @@ bool Report(const UpdateRunSettings& settings, const UpdateRunResult& run) {
   const LineCounts& line = run.update_line;
   uint64_t line_us = LineTimeUs(line.total_bytes(), settings.rate);
   uint64_t processing_us = line.host_writes * uint64_t{settings.processing_ms} * 1000;
-  uint64_t floor_us = LineFloorUs(line, settings.rate, settings.processing_ms);
+  uint64_t flash_us = line.flash_bytes * settings.processing_us_per_byte;
+  uint64_t floor_us =
+      LineFloorUs(line, settings.rate, settings.processing_ms, settings.processing_us_per_byte);
   std::printf("  host -> box   %9llu bytes in %llu request frames\n", Count(line.host_bytes),
               Count(line.host_writes));
   std::printf("  box -> host   %9llu bytes in %llu reply frames\n", Count(line.reply_bytes),
@@ -134,6 +157,8 @@ bool Report(const UpdateRunSettings& settings, const UpdateRunResult& run) {
               Count(line.total_bytes()), settings.rate);
   std::printf("  processing    %9.3f s   (%llu requests x %u ms)\n", Seconds(processing_us),
               Count(line.host_writes), settings.processing_ms);
+  std::printf("  flash work    %9.3f s   (%llu bytes programmed or read x %u us)\n",
+              Seconds(flash_us), Count(line.flash_bytes), settings.processing_us_per_byte);
   std::printf("  floor         %9.3f s\n", Seconds(floor_us));
   std::printf("  wall time     %9.3f s\n", Seconds(run.update_wall_us));
   PrintExcess(line);
@@ -170,7 +195,42 @@ bool Report(const UpdateRunSettings& settings, const UpdateRunResult& run) {
   std::printf("simulator CPU   %9.3f s   (user %.3f + system %.3f, its whole run; exit %d)\n",
               Seconds(run.sim_cpu.total_us()), Seconds(run.sim_cpu.user_us),
               Seconds(run.sim_cpu.system_us), run.sim_exit_status);
+  figures.ran = passed;
+  figures.wall_us = run.update_wall_us;
+  figures.floor_us = floor_us;
+  figures.requests = line.host_writes;
   return passed && run.line_counts_agree() && ratio_ok && cpu_ok && memory_ok;
+}
+
+// The two ways side by side; false when the update in blocks misses its target against the one
+// record by record (judged at kJudgedRate with at least kJudgedFirmwareBytes).
+bool Compare(uint32_t rate, size_t firmware_bytes, const RunFigures& standard,
+             const RunFigures& fast) {
+  std::printf("\n== %u baud, %zu firmware bytes: side by side ==\n", rate, firmware_bytes);
+  std::printf("  %-20s %10s %10s %12s %9s\n", "firmware", "wall s", "floor s", "wall/floor",
+              "requests");
+  for (const auto& [name, f] : {std::pair{"record by record", &standard}, {"in blocks", &fast}}) {
+    std::printf(
+        "  %-20s %10.3f %10.3f %12.4f %9llu\n", name, Seconds(f->wall_us), Seconds(f->floor_us),
+        f->floor_us > 0 ? static_cast<double>(f->wall_us) / f->floor_us : 0.0, Count(f->requests));
+  }
+  if (!standard.ran || !fast.ran || standard.wall_us == 0) {
+    std::printf("  in blocks / record by record: not known, a run failed   FAIL\n");
+    return false;
+  }
+  double ratio = static_cast<double>(fast.wall_us) / static_cast<double>(standard.wall_us);
+  bool judged = rate == kJudgedRate && firmware_bytes >= kJudgedFirmwareBytes;
+  bool ok = !judged || ratio <= kMaxFastOverStandard;
+  if (judged) {
+    std::printf("  in blocks / record by record (wall)  %.4f   target <= %.2f   %s\n", ratio,
+                kMaxFastOverStandard, Verdict(ok));
+  } else {
+    std::printf(
+        "  in blocks / record by record (wall)  %.4f   (judged at %u baud with %zu "
+        "bytes)\n",
+        ratio, kJudgedRate, kJudgedFirmwareBytes);
+  }
+  return ok;
 }
 
 }  // namespace
@@ -190,35 +250,47 @@ int main(int argc, char** argv) {
       break;
   }
 
-  UpdateFileSet files;
-  if (!files.Write(kFirmwareVersion, options.firmware_bytes, kLogicVersion, error)) {
-    std::cerr << "zelvo-bench-update: cannot write the update files: " << error << '\n';
-    return 2;
-  }
-  zelvo::platform::SetExecutableDirectoryForTesting(files.directory());
-
   std::printf(
-      "firmware        ZV9SWDGD.%03u: %zu data bytes in %llu records, %llu bytes of "
-      "S-records\n",
-      kFirmwareVersion, options.firmware_bytes, Count(files.firmware_records()),
-      Count(files.firmware_file_bytes()));
-  std::printf("logic           SWDJED20.%03u: 134 rows of 240 fuses\n", kLogicVersion);
-  std::printf("simulator       %s --pace --processing-ms %u --rate R\n",
-              options.sim_program.c_str(), options.processing_ms);
-  std::fflush(stdout);
-
+      "simulator       %s --pace --processing-ms %u --processing-us-per-byte %u "
+      "--rate R\n",
+      options.sim_program.c_str(), options.processing_ms, options.processing_us_per_byte);
   bool all_passed = true;
   bool all_ran = true;
   for (uint32_t rate : options.rates) {
-    UpdateRunSettings settings;
-    settings.sim_program = options.sim_program;
-    settings.rate = rate;
-    settings.processing_ms = options.processing_ms;
-    settings.firmware_version = kFirmwareVersion;
-    settings.logic_version = kLogicVersion;
-    UpdateRunResult run = RunUpdateBenchmark(settings);
-    if (!run.error.empty()) all_ran = false;
-    all_passed = Report(settings, run) && all_passed;
+    const size_t firmware_bytes = options.FirmwareBytesFor(rate);
+    UpdateFileSet files;
+    if (!files.Write(kFirmwareVersion, firmware_bytes, kLogicVersion, error)) {
+      std::cerr << "zelvo-bench-update: cannot write the update files: " << error << '\n';
+      return 2;
+    }
+    zelvo::platform::SetExecutableDirectoryForTesting(files.directory());
+    std::printf(
+        "\nfirmware        ZV9SWDGD.%03u: %zu data bytes in %llu records, %llu bytes of "
+        "S-records\n",
+        kFirmwareVersion, firmware_bytes, Count(files.firmware_records()),
+        Count(files.firmware_file_bytes()));
+    std::printf("logic           SWDJED20.%03u: 134 rows of 240 fuses\n", kLogicVersion);
+    std::fflush(stdout);
+
+    RunFigures figures[2];
+    for (bool fast : {false, true}) {
+      if (fast ? !options.fast : !options.standard) continue;
+      UpdateRunSettings settings;
+      settings.sim_program = options.sim_program;
+      settings.rate = rate;
+      settings.fast = fast;
+      settings.processing_ms = options.processing_ms;
+      settings.processing_us_per_byte = options.processing_us_per_byte;
+      settings.firmware_version = kFirmwareVersion;
+      settings.logic_version = kLogicVersion;
+      UpdateRunResult run = RunUpdateBenchmark(settings);
+      if (!run.error.empty()) all_ran = false;
+      all_passed = Report(settings, run, figures[fast ? 1 : 0]) && all_passed;
+      std::fflush(stdout);
+    }
+    if (options.standard && options.fast) {
+      all_passed = Compare(rate, firmware_bytes, figures[0], figures[1]) && all_passed;
+    }
     std::fflush(stdout);
   }
   zelvo::platform::SetExecutableDirectoryForTesting("");

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "firmware/block_flash_writer.h"
+#include "firmware/flash_record_writer.h"
 #include "firmware/srecord_decoder.h"
 #include "firmware/update_files.h"
 #include "loader/loader_commands.h"
@@ -62,6 +64,10 @@ void ShowProgressPercent(uint64_t length, uint64_t position, const std::string& 
   status.SetText(FormatPercent(format, percent));
 }
 
+int RecordByRecordWriter::Write(const PaddedRecord& record) {
+  return ProgramFlash(record.address, static_cast<uint16_t>(record.count), record.bytes);
+}
+
 int EraseAllFlash() {
   for (uint32_t sector : AllFlashSectors) {
     int result = EraseFlashSector(sector);
@@ -70,7 +76,7 @@ int EraseAllFlash() {
   return 0;
 }
 
-int UpdateFirmware(uint16_t version, platform::StatusLine& status) {
+int UpdateFirmware(uint16_t version, platform::StatusLine& status, FirmwareWriteMode mode) {
   platform::TextFile file;  // closes the file on every way out, an exception included
   if (!file.Open(UpdateFilePath(kFirmwareStem, version))) return kUpdateFileUnusable;
   const uint64_t length = file.GetLength();
@@ -84,11 +90,27 @@ int UpdateFirmware(uint16_t version, platform::StatusLine& status) {
     }
   }
 
+  RecordByRecordWriter record_by_record;
+  BlockFlashWriter in_blocks;
+  FlashRecordWriter& writer = mode == FirmwareWriteMode::kBlocks
+                                  ? static_cast<FlashRecordWriter&>(in_blocks)
+                                  : static_cast<FlashRecordWriter&>(record_by_record);
+  // Reads the next line. Records held back are programmed before a read error passes on, so
+  // the flash holds every record before the unreadable part either way.
+  auto read_line = [&](std::string& line) {
+    try {
+      return file.ReadString(line, kLineChars);
+    } catch (const platform::FileException&) {
+      writer.Flush();
+      throw;
+    }
+  };
+
   status.SetText(kTextProgramming);
   int result = 0;
   std::string line;
   std::array<uint8_t, 256> data{};
-  while (file.ReadString(line, kLineChars)) {
+  while (read_line(line)) {
     uint32_t address = 0;
     int count = DecodeSRecordLine(line, address, data);
     if (count > 0) {
@@ -96,13 +118,24 @@ int UpdateFirmware(uint16_t version, platform::StatusLine& status) {
       // the buffer.
       size_t padded = static_cast<size_t>(count);
       while (padded % 4 != 0 && padded < data.size()) data[padded++] = 0xFF;
-      result = ProgramFlash(address, static_cast<uint16_t>(padded), data.data());
+      result = writer.Write({address, data.data(), padded, padded != static_cast<size_t>(count)});
       if (result != 0) status.SetText(kTextProgrammingFailed);
     } else if (count < 0) {
-      result = kUpdateFileUnusable;
+      // Every record before this line is programmed, as record by record; a record held back
+      // that fails now fails the update with its own code, as it would have done before.
+      result = writer.Flush();
+      if (result != 0) {
+        status.SetText(kTextProgrammingFailed);
+      } else {
+        result = kUpdateFileUnusable;
+      }
     }
     ShowProgressPercent(length, file.GetPosition(), kTextProgress, status);
     if (result != 0) break;
+  }
+  if (result == 0) {
+    result = writer.Flush();
+    if (result != 0) status.SetText(kTextProgrammingFailed);
   }
 
   // A file that was cut short or written over while it was read has not been programmed as a

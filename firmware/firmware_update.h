@@ -35,7 +35,16 @@ inline constexpr uint32_t kFirmwareMarkerAddress = 0x01040000;
 // without the marker, when the file changed in place while it was read, see
 // TextFile::ChangedSinceOpen), or the code of the failing EraseFlashSector / ProgramFlash. A read
 // error raises platform::FileException; the file is closed on the way out.
-int UpdateFirmware(uint16_t version, platform::StatusLine& status);
+//
+// With FirmwareWriteMode::kBlocks the records go to the box in blocks of up to 1488 bytes
+// (BlockFlashWriter, firmware/block_flash_writer.h) instead of one ProgramFlash each: the same
+// bytes at the same addresses, so the same flash, in far fewer requests; for a loader that takes
+// requests that large. Everything else is as record by record: the erases, the texts and their
+// percentages (by file position, per line as read), the codes, the file checks and the marker
+// last. A line that does not decode has the records before it programmed first.
+enum class FirmwareWriteMode { kRecordByRecord, kBlocks };
+int UpdateFirmware(uint16_t version, platform::StatusLine& status,
+                   FirmwareWriteMode mode = FirmwareWriteMode::kRecordByRecord);
 
 // Erases AllFlashSectors in order; 0, or the code of the first erase that failed (the later
 // sectors are left alone). Sets no text.

@@ -26,6 +26,11 @@ void PutBe32(std::vector<uint8_t>& out, uint32_t value) {
   PutBe16(out, static_cast<uint16_t>(value));
 }
 
+// The fault of a loader that takes only small transfers.
+bool TooLargeForLoader(const Faults& faults, uint16_t count) {
+  return faults.max_transfer_bytes > 0 && count > faults.max_transfer_bytes;
+}
+
 uint32_t TickOf(uint64_t us) {
   return static_cast<uint32_t>((us + 999) / 1000);
 }
@@ -94,6 +99,12 @@ uint64_t Box::LineTimeUs(size_t bytes, uint32_t baud) const {
 uint32_t Box::ProcessingMs(uint8_t opcode) const {
   auto found = processing_ms_by_opcode_.find(opcode);
   return found != processing_ms_by_opcode_.end() ? found->second : processing_ms_;
+}
+
+uint64_t Box::FlashWorkUs(uint8_t opcode, const Bytes& payload) const {
+  if (!line_timing_ || payload.size() < 6) return 0;
+  if (opcode != kOpProgramFlash && opcode != kOpReadMemory) return 0;
+  return uint64_t{Be16(payload, 4)} * processing_us_per_byte_;
 }
 
 bool Box::Dead() const {
@@ -187,6 +198,7 @@ void Box::HandleFrame(const Bytes& message, uint64_t arrival_us, uint32_t baud) 
   }
   uint8_t opcode = message[2];
   Bytes payload(message.begin() + 3, message.end());
+  const uint64_t work_us = uint64_t{ProcessingMs(opcode)} * 1000 + FlashWorkUs(opcode, payload);
   bool final_ping = awaiting_final_ping_;
   after_reply_ = {};
   std::optional<Bytes> content = Execute(opcode, payload);
@@ -199,8 +211,7 @@ void Box::HandleFrame(const Bytes& message, uint64_t arrival_us, uint32_t baud) 
   ++requests_handled_;
   // The no-final-ping fault: the first ping at a new rate is heard but never answered.
   if (opcode == kOpPing && final_ping && faults_.no_final_ping) return;
-  SendReply(message[0], opcode, std::move(*content),
-            arrival_us + uint64_t{ProcessingMs(opcode)} * 1000);
+  SendReply(message[0], opcode, std::move(*content), arrival_us + work_us);
 }
 
 uint8_t Box::ReplyHeaderBits(uint8_t request_header0, uint8_t opcode) {
@@ -350,7 +361,7 @@ Box::Bytes Box::ReadMemory(const Bytes& payload) const {
   // the data it asked for.
   if (payload.size() != 6) return Bytes{kOpReadMemory};
   uint16_t count = Be16(payload, 4);
-  if (count > kMaxReadCount) return Bytes{kOpReadMemory};
+  if (count > kMaxReadCount || TooLargeForLoader(faults_, count)) return Bytes{kOpReadMemory};
   Bytes reply{kOpReadMemory};
   reply.insert(reply.end(), payload.begin(), payload.end());
   Bytes data = flash_.Read(Be32(payload, 0), count);
@@ -380,7 +391,9 @@ Box::Bytes Box::ProgramFlash(const Bytes& payload) {
     const uint8_t* data = payload.data() + 6;
     bool covers_failing = faults_.failing_program_at && *faults_.failing_program_at >= address &&
                           uint64_t{*faults_.failing_program_at} < uint64_t{address} + count;
-    if (faults_.failing_programs > 0) {
+    if (TooLargeForLoader(faults_, count)) {
+      status = FlashStatus::kBadRequest;
+    } else if (faults_.failing_programs > 0) {
       --faults_.failing_programs;
       status = FlashStatus::kDeviceFault;
     } else if (covers_failing) {

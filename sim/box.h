@@ -78,13 +78,14 @@ struct LoggedRequest {
 // ways of filling the header's sequence bits and flag can be chosen (Faults::reply_header).
 //
 // Timing. Every byte takes 10 bits of line time. A request's last byte has arrived at
-// start + bytes x 10000 / baud ms; the box works on it for its processing time (0 unless set)
-// and then sends the reply at its own rate, one byte after the other, never two replies at
-// once. Time is kept in microseconds. The box is driven in one of two ways: as a LinePeer, on
-// the millisecond tick (OnHostBytes, TakeOutput: each byte carries the tick at which it has
-// fully arrived, rounded up), or on a microsecond clock of the caller's (OnHostBytesUs,
-// TakeOutputUs: each byte carries its exact microsecond), which is what a program serving a
-// real line at its real rate needs. Output comes in non-decreasing order either way. A box is
+// start + bytes x 10000 / baud ms; the box works on it for its processing time (0 unless set),
+// plus a time per flash byte for ProgramFlash and ReadMemory, and then sends the reply at its
+// own rate, one byte after the other, never two replies at once. Time is kept in
+// microseconds. The box is driven in one of two ways: as a LinePeer, on the millisecond tick
+// (OnHostBytes, TakeOutput: each byte carries the tick at which it has fully arrived, rounded
+// up), or on a microsecond clock of the caller's (OnHostBytesUs, TakeOutputUs: each byte
+// carries its exact microsecond), which is what a program serving a real line at its real rate
+// needs. Output comes in non-decreasing order either way. A box is
 // driven one way only: the two times do not share a zero. With line timing off, bytes take no
 // time at all (the pty program uses this unless it is told to pace the line).
 //
@@ -104,6 +105,9 @@ class Box final : public platform::LinePeer {
   static constexpr uint32_t kDefaultRate = 9600;
   static constexpr uint16_t kDefaultLoaderVersion = 105;  // shown as "1.05"
   static constexpr const char* kDefaultSerial = "12345678";
+  // The loader's time per flash byte programmed or read, of the order of word programming in a
+  // NOR flash.
+  static constexpr uint32_t kDefaultProcessingUsPerByte = 8;
 
   Box() = default;
 
@@ -128,6 +132,10 @@ class Box final : public platform::LinePeer {
   // for one opcode (which then overrides the general time).
   void SetProcessingMs(uint32_t ms) { processing_ms_ = ms; }
   void SetProcessingMs(uint8_t opcode, uint32_t ms) { processing_ms_by_opcode_[opcode] = ms; }
+  // On top of that, with line timing on: this time for every flash byte a ProgramFlash
+  // programs or a ReadMemory reads (the count the request asks for).
+  void SetProcessingUsPerByte(uint32_t us) { processing_us_per_byte_ = us; }
+  uint32_t processing_us_per_byte() const { return processing_us_per_byte_; }
 
   // Identity. The serial number has 8 or 10 characters; set_serial refuses other lengths.
   uint16_t loader_version() const { return loader_version_; }
@@ -202,6 +210,7 @@ class Box final : public platform::LinePeer {
   void SendReply(uint8_t request_header0, uint8_t opcode, Bytes content, uint64_t ready_us);
   bool Chance(double probability);
   uint32_t ProcessingMs(uint8_t opcode) const;
+  uint64_t FlashWorkUs(uint8_t opcode, const Bytes& payload) const;
   bool Dead() const;
 
   FlashMemory flash_;
@@ -219,6 +228,7 @@ class Box final : public platform::LinePeer {
   bool line_timing_ = true;
   uint32_t processing_ms_ = 0;
   std::map<uint8_t, uint32_t> processing_ms_by_opcode_;
+  uint32_t processing_us_per_byte_ = kDefaultProcessingUsPerByte;
   FrameReceiver receiver_;
   AfterReply after_reply_;
   Scheduled scheduled_;

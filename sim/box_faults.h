@@ -70,6 +70,9 @@ struct Faults {
   std::set<uint32_t> failing_erase_sectors;    // erasing these fails, nothing erased
   int failing_programs = 0;                    // the next N programs fail, nothing written
   std::optional<uint32_t> failing_program_at;  // a program covering this address fails
+  // When not 0, a loader that takes no larger transfers: a ProgramFlash of more bytes is refused
+  // (status 5, nothing written), a ReadMemory of more gets the bare 'e'.
+  int max_transfer_bytes = 0;
 
   // Logic device.
   int bad_programmed_image_row = -1;  // this row's programmed-verification image differs

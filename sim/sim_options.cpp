@@ -103,6 +103,14 @@ const std::vector<std::pair<std::string, OptionSpec>>& Specs() {
           o.processing_ms = static_cast<uint32_t>(n);
           return true;
         }}},
+      {"--processing-us-per-byte",
+       {"N", "with --pace, the loader's further time per flash byte programmed or read (default 8)",
+        [](const std::string& v, SimOptions& o) {
+          int n = 0;
+          if (!Count(v, n)) return false;
+          o.processing_us_per_byte = static_cast<uint32_t>(n);
+          return true;
+        }}},
       {"--state",
        {"FILE", "load the box from FILE if present; save it after changes and on exit",
         [](const std::string& v, SimOptions& o) {
@@ -229,6 +237,11 @@ const std::vector<std::pair<std::string, OptionSpec>>& Specs() {
           if (!Address(v, a)) return false;
           o.faults.failing_program_at = a;
           return true;
+        }}},
+      {"--max-transfer",
+       {"N", "fault: a loader that programs or reads at most N bytes per request",
+        [](const std::string& v, SimOptions& o) {
+          return Count(v, o.faults.max_transfer_bytes) && o.faults.max_transfer_bytes > 0;
         }}},
       // Faults of the logic device.
       {"--bad-programmed-row",
@@ -376,6 +389,7 @@ void ApplySimOptions(const SimOptions& options, Box& box) {
   box.set_listen_rate(options.rate);
   box.set_line_timing(options.pace);
   box.SetProcessingMs(options.processing_ms);
+  box.SetProcessingUsPerByte(options.processing_us_per_byte);
   if (options.serial) box.set_serial(*options.serial);
   if (options.loader_version) box.set_loader_version(*options.loader_version);
   if (options.device_type) box.set_device_type(*options.device_type);

@@ -15,8 +15,10 @@ struct SimOptions {
   uint32_t rate = Box::kDefaultRate;  // the rate the loader listens at when the program starts
   bool pace = false;                  // send reply bytes at the real line rate
   uint32_t processing_ms = 0;         // the loader's time per request before it answers
-  int exit_after_requests = -1;       // close the pty after this many requests (-1: never)
-  std::string state_file;             // load at start when present; save after changes, at exit
+  // with pace: its further time per flash byte programmed or read
+  uint32_t processing_us_per_byte = Box::kDefaultProcessingUsPerByte;
+  int exit_after_requests = -1;  // close the pty after this many requests (-1: never)
+  std::string state_file;        // load at start when present; save after changes, at exit
   std::optional<std::string> serial;
   std::optional<uint16_t> loader_version;
   std::optional<uint8_t> device_type;

@@ -164,6 +164,7 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
                               [&question](const std::string& text) { return question.Ask(text); });
   CSetupDlg dlg(window);
   dlg.SetValues(values);
+  dlg.SetFastUpdate(options.fast);
 
   // A command raises nothing of its own; an exception that comes through anyway (a file that
   // cannot be read to its end, no memory) ends it as a failure, with the box left as OK leaves.

@@ -47,7 +47,7 @@ std::string PortKey(const std::string& port) {
 
 const char* const kValueOptions[] = {"--port", "--speed",   "--settings",    "--ip",
                                      "--mask", "--gateway", "--config-host", "--config-file"};
-const char* const kFlagOptions[] = {"--yes", "--verify", "--json", "--trace", "--help"};
+const char* const kFlagOptions[] = {"--yes", "--verify", "--fast", "--json", "--trace", "--help"};
 
 bool IsOneOf(const std::string& name, const auto& names) {
   return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return name == n; });
@@ -159,6 +159,7 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
       if (name == "--help") help = true;
       if (name == "--yes") options.yes = true;
       if (name == "--verify") options.verify = true;
+      if (name == "--fast") options.fast = true;
       if (name == "--json") options.json = true;
       if (name == "--trace") options.trace = true;
       continue;
@@ -206,6 +207,9 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
   }
   if (options.verify && options.command != CliCommand::kUpdate) {
     return Error("--verify belongs to the update command only");
+  }
+  if (options.fast && options.command != CliCommand::kUpdate) {
+    return Error("--fast belongs to the update command only");
   }
   if (options.command != CliCommand::kTransmit) {
     const std::pair<const char*, bool> network_options[] = {
@@ -259,6 +263,8 @@ Options:
   --config-file NAME    configuration file name
   -y, --yes             erase: answer "Erase Flash and EPLD?" with Yes
   --verify              update: read the programmed firmware back and compare it
+  --fast                update: program the firmware in blocks of up to 1488 bytes,
+                        not one request per record (for a loader that takes them)
   --json                one JSON object per line: status texts, messages, result
   --trace               every write and received frame on the line, in hex with the
                         milliseconds since start, on stderr
@@ -297,6 +303,7 @@ Example:
 )";
     case CliCommand::kUpdate:
       return R"(Usage: zelvogdb-cli update [--port PORT]... [--speed SPEED] [--settings FILE] [--verify]
+                       [--fast]
 
 Connects, then runs the dialog's Update: writes the newest firmware update file
 (ZV9SWDGD.nnn) and logic update file (SWDJED20.nnn or SWDJED21.nnn) into the box where
@@ -305,10 +312,16 @@ Passes with "Updating firmware and logic passed!".
 
   --verify   afterwards, read every record of the firmware file back from the box's
              flash and compare; the first difference is reported by its address and
-             fails the command
+             fails the command; it reads in blocks of up to 1491 bytes
+  --fast     program the firmware in blocks of up to 1488 bytes, each holding records
+             that follow one another in the file and in flash, instead of one request
+             per record: the same flash in about a fortieth of the requests, in about
+             half the time. Only for a box whose loader takes requests that large; an
+             older loader fails the update, which then works without --fast
 
 Example:
   zelvogdb-cli update --port COM1 --speed 115200 --verify
+  zelvogdb-cli update --port COM1 --speed 115200 --fast --verify
 )";
     case CliCommand::kErase:
       return R"(Usage: zelvogdb-cli erase [--port PORT]... [--speed SPEED] [--settings FILE] [--yes]

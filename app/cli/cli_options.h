@@ -24,6 +24,7 @@ struct CliOptions {
   std::optional<std::string> config_file_name;
   bool yes = false;     // erase: answer the question with Yes
   bool verify = false;  // update: read the programmed records back and compare
+  bool fast = false;    // update: program the firmware in blocks of up to 1488 bytes
   bool json = false;    // one JSON object per line on stdout
   bool trace = false;   // every write and received frame on stderr
 };

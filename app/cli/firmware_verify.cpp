@@ -2,8 +2,10 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "firmware/firmware_update.h"
+#include "firmware/flash_block_joiner.h"
 #include "firmware/srecord_decoder.h"
 #include "firmware/update_files.h"
 #include "loader/loader_commands.h"
@@ -21,7 +23,7 @@ constexpr size_t kLineChars = 255;
 // Reads `count` bytes at `address` and compares them with `expected`.
 VerifyOutcome Compare(uint32_t address, const uint8_t* expected, size_t count) {
   VerifyOutcome outcome;
-  std::array<uint8_t, 256> actual{};
+  std::vector<uint8_t> actual(count);
   int rc = ReadMemory(address, static_cast<uint16_t>(count), actual.data());
   if (rc != 0) {
     outcome.status = VerifyStatus::kReadFailed;
@@ -55,6 +57,16 @@ VerifyOutcome VerifyFirmware(uint16_t version, platform::StatusLine& status) {
   const uint64_t length = file.GetLength();
   int shown_percent = -1;
   uint32_t records = 0;
+  // Records that follow one another in the file and in flash are read back together, in blocks
+  // of up to one ReadMemory's worth, joined as the update in blocks joins them.
+  FlashBlockJoiner joiner(kMaxTransferBytes);
+  auto compare_pending = [&] {
+    if (!joiner.pending()) return true;
+    outcome = Compare(joiner.address(), joiner.bytes().data(), joiner.bytes().size());
+    if (outcome.status == VerifyStatus::kEqual) records += static_cast<uint32_t>(joiner.records());
+    joiner.Clear();
+    return outcome.status == VerifyStatus::kEqual;
+  };
   std::string line;
   std::array<uint8_t, 256> data{};
   while (file.ReadString(line, kLineChars)) {
@@ -67,9 +79,9 @@ VerifyOutcome VerifyFirmware(uint16_t version, platform::StatusLine& status) {
     if (count > 0) {
       size_t padded = static_cast<size_t>(count);
       while (padded % 4 != 0 && padded < data.size()) data[padded++] = 0xFF;
-      outcome = Compare(address, data.data(), padded);
-      if (outcome.status != VerifyStatus::kEqual) break;
-      ++records;
+      const PaddedRecord record{address, data.data(), padded, padded != static_cast<size_t>(count)};
+      if (joiner.pending() && !joiner.Joins(record) && !compare_pending()) break;
+      joiner.Add(record);
     }
     int percent = static_cast<int>(length == 0 ? 100 : file.GetPosition() * 100 / length);
     if (percent != shown_percent) {
@@ -77,6 +89,7 @@ VerifyOutcome VerifyFirmware(uint16_t version, platform::StatusLine& status) {
       status.SetText(std::string(kTextVerifying) + " ( " + std::to_string(percent) + "% )");
     }
   }
+  if (outcome.status == VerifyStatus::kEqual) compare_pending();
   if (outcome.status == VerifyStatus::kEqual) {
     outcome = Compare(kFirmwareMarkerAddress, FirmwareMarker, sizeof FirmwareMarker);
   }

@@ -24,8 +24,10 @@ struct VerifyOutcome {
 
 // Reads back, over the open loader link, what the firmware update programs from the firmware
 // update file of `version`: every data record at its address, padded with 0xFF to whole words
-// as it was programmed, in file order, and then the firmware marker. Stops at the first
-// difference. Reports "Verifying firmware ...", its percentage by file position
+// as it was programmed, in file order, and then the firmware marker. Records that follow one
+// another in the file and in flash are read together, up to 1491 bytes per ReadMemory
+// (FlashBlockJoiner). Stops at the first difference. Reports "Verifying firmware ...", its
+// percentage by file position
 // ("Verifying firmware ... ( n% )") and "Verifying firmware ... passed!" or "... failed!" on
 // `status`. A read error of the file raises platform::FileException.
 VerifyOutcome VerifyFirmware(uint16_t version, platform::StatusLine& status);

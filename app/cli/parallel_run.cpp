@@ -217,6 +217,7 @@ std::vector<std::string> ChildArguments(const CliOptions& options, const std::st
   if (options.config_file_name) args.push_back("--config-file=" + *options.config_file_name);
   if (options.yes) args.push_back("--yes");
   if (options.verify) args.push_back("--verify");
+  if (options.fast) args.push_back("--fast");
   if (options.trace) args.push_back("--trace");
   return args;
 }

@@ -6,11 +6,12 @@
 
 namespace zelvo::shell {
 
-bool RunSetupDialog(wxWindow* owner, SetupValues& values) {
+bool RunSetupDialog(wxWindow* owner, SetupValues& values, bool fast_update) {
   platform::ui::WxDialogWindow window(owner, platform::ui::SetupDialogTemplate());
   CSetupDlg dialog(window);
   dialog.set_explain_connect_failure(true);
   dialog.SetValues(values);
+  dialog.SetFastUpdate(fast_update);
   if (dialog.DoModal() != platform::ui::kIdOk) return false;
   values = dialog.Values();
   return true;

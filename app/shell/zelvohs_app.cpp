@@ -4,12 +4,14 @@
 
 #include <optional>
 
+#include <wx/menu.h>
 #include <wx/utils.h>
 
 #include "app/shell/about_box.h"
 #include "app/shell/command_ids.h"
 #include "app/shell/command_line.h"
 #include "app/shell/doc_manager.h"
+#include "app/shell/fast_update_setting.h"
 #include "app/shell/help_page.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/startup_document.h"
@@ -74,6 +76,7 @@ bool CZelvohsApp::StartSession(const SessionOptions& options) {
   profile.Load();
   recent_files_ = RecentFileList();
   recent_files_.ReadList(profile);
+  fast_update_ = FastUpdateChosen(profile);
   // Read at every look-up, so a mapping added while the program runs counts at the next
   // Connect.
   platform::SetPortProfileLookup([path = profile_path_](const std::string& key) {
@@ -92,6 +95,9 @@ bool CZelvohsApp::StartSession(const SessionOptions& options) {
   frame_ = frame;
   SetTopWindow(frame);
   frame->SetRecentFiles(recent_files_.files());
+  frame->GetMenuBar()->Check(command::kFastUpdate, fast_update_);
+  frame->Bind(
+      wxEVT_MENU, [this](wxCommandEvent&) { SetFastUpdate(!fast_update_); }, command::kFastUpdate);
   if (!frame->bars_created() || doc_manager_->CreateNewDocument() == nullptr) {
     prompts().ShowMessage(nullptr, kFailedToCreateDocument);
     EndSession();
@@ -122,6 +128,12 @@ void CZelvohsApp::EndSession() {
   delete doc_manager_;
   doc_manager_ = nullptr;
   platform::SetPortProfileLookup(nullptr);
+}
+
+void CZelvohsApp::SetFastUpdate(bool on) {
+  fast_update_ = on;
+  if (CMainFrame* frame = main_frame()) frame->GetMenuBar()->Check(command::kFastUpdate, on);
+  UpdateProfile([on](platform::ProfileFile& profile) { StoreFastUpdate(profile, on); });
 }
 
 CMainFrame* CZelvohsApp::main_frame() const {

@@ -58,6 +58,12 @@ class CZelvohsApp final : public wxApp {
   // Reads the profile afresh, lets `change` set its entries and writes it back, so entries
   // written meanwhile by somebody else stay. False when it cannot be written.
   bool UpdateProfile(const std::function<void(platform::ProfileFile&)>& change);
+  // The Setup menu's "Fast update" (read from the profile at start-up): whether the
+  // Update/Setup dialog writes the firmware in blocks. Setting it checks the menu item and
+  // stores it in the profile.
+  bool fast_update() const { return fast_update_; }
+  void SetFastUpdate(bool on);
+
   // Puts `path` first in the recent-file list (menu and profile), or removes it.
   void AddRecentFile(const std::string& path);
   void RemoveRecentFile(const std::string& path);
@@ -80,6 +86,7 @@ class CZelvohsApp final : public wxApp {
   ShellPrompts* prompts_ = &wx_prompts_;
   std::string profile_path_;
   RecentFileList recent_files_;
+  bool fast_update_ = false;
   wxDocManager* doc_manager_ = nullptr;
   wxWeakRef<wxWindow> frame_;
 

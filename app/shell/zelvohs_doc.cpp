@@ -134,7 +134,8 @@ bool CZelvohsDoc::DoSaveDocument(const wxString& file) {
 
 void CZelvohsDoc::OnSetup(wxCommandEvent& /*event*/) {
   SetupValues values = CopySetupValues(settings_);
-  if (RunSetupDialog(TheApp().main_frame(), values) && ApplySetupValues(settings_, values)) {
+  if (RunSetupDialog(TheApp().main_frame(), values, TheApp().fast_update()) &&
+      ApplySetupValues(settings_, values)) {
     Modify(true);
   }
 }

@@ -244,6 +244,47 @@ TEST_F(SetupDialogTest, FullUpdateLeavesTheBoxHoldingTheFilesAndReportsTheNewVer
   ExpectCursorBackToNormal();
 }
 
+TEST_F(SetupDialogTest, FastUpdateWritesTheSameFlashInBlocks) {
+  tools::FirmwareImage firmware = updates_.Firmware(105, 16 * 1024);
+  updates_.Logic(12);
+  EXPECT_FALSE(dlg_.fast_update());
+  dlg_.SetFastUpdate(true);
+  OpenAndConnect();
+  dlg_.OnUpdate();
+  EXPECT_EQ(window_.recorder().status(), "Updating firmware and logic passed!");
+  EXPECT_TRUE(Messages().empty()) << Messages()[0];
+  EXPECT_EQ(box_.flash().Read(firmware.address, firmware.data.size()), firmware.data);
+  EXPECT_EQ(box_.flash().Read(0x01040000, 4), (std::vector<uint8_t>{0xAA, 0x55, 0x55, 0xAA}));
+  // 512 records of 32 bytes from 0x01040004: 511 in 12 blocks, the last one (across 0x01044000)
+  // alone, and the marker; not 513 requests.
+  EXPECT_EQ(Count('h'), 14);
+  EXPECT_EQ(Text(id::kFirmwareCurrentDisplay), "1.05");
+  EXPECT_EQ(Text(id::kLogicCurrentDisplay), "0.12");
+}
+
+TEST_F(SetupDialogTest, FastUpdateOnALoaderForSmallTransfersFailsAsAnyFailedProgramming) {
+  updates_.Firmware(105, 4096);
+  updates_.Logic(12);
+  box_.faults().max_transfer_bytes = 256;
+  dlg_.SetFastUpdate(true);
+  OpenAndConnect();
+  dlg_.OnUpdate();
+  EXPECT_EQ(Messages(), Texts{"Firmware update failed!"});
+  EXPECT_EQ(window_.recorder().status(), "Updating firmware and logic failed!");
+  Texts statuses = Statuses();
+  ASSERT_GE(statuses.size(), 2u);
+  EXPECT_EQ(statuses[statuses.size() - 2], "Firmware: Programming Flash ... failed!");
+  EXPECT_EQ(Count('l'), 0) << "no logic programmed";
+  EXPECT_EQ(Text(id::kFirmwareCurrentDisplay), "unknown");
+  ExpectCursorBackToNormal();
+
+  // The standard update takes the file on the same box.
+  dlg_.SetFastUpdate(false);
+  window_.ClearEvents();
+  dlg_.OnUpdate();
+  EXPECT_EQ(window_.recorder().status(), "Updating firmware and logic passed!");
+}
+
 TEST_F(SetupDialogTest, BoxNeedingTheOtherLogicFileFailsWhenItIsMissing) {
   updates_.Logic(12);  // SWDJED20.012 only
   box_.set_serial("123456789C");

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "firmware/flash_block_joiner.h"
 #include "firmware/update_files.h"
 #include "link/request_exchange.h"
 #include "link/serial_channel.h"
@@ -359,6 +361,210 @@ TEST(ShowProgressPercentTest, FormatTakesOnlyItsPercentage) {
   ShowProgressPercent(100, 70000, "%u", status);  // 70000 as 16 bits
   EXPECT_THAT(status.StatusTexts(), ElementsAre("%s %d 25% %", "[100]", "4464"));
   ResetLastProgressPercentForTesting();
+}
+
+// ---- The update in blocks ----
+
+// The same file through both ways of programming, each on a freshly cleared box.
+class BlockUpdateTest : public FirmwareUpdateTest {
+ protected:
+  struct Outcome {
+    int code = 0;
+    std::vector<std::string> texts;
+    Bytes flash;
+    std::vector<Programmed> programs;
+  };
+
+  Outcome Run(uint16_t version, FirmwareWriteMode mode) {
+    box_.flash().Clear();
+    box_.ClearRequests();
+    status_.Clear();
+    ResetLastProgressPercentForTesting();
+    Outcome outcome;
+    outcome.code = UpdateFirmware(version, status_, mode);
+    outcome.texts = Texts();
+    outcome.flash = box_.flash().contents();
+    outcome.programs = Programs();
+    return outcome;
+  }
+  Outcome RecordByRecord(uint16_t version) {
+    return Run(version, FirmwareWriteMode::kRecordByRecord);
+  }
+  Outcome InBlocks(uint16_t version) { return Run(version, FirmwareWriteMode::kBlocks); }
+
+  static bool HasMarker(const Outcome& o) {
+    return o.flash[kFirmwareMarkerAddress - sim::FlashMemory::kBase] == 0xAA;
+  }
+  static long Failures(const Outcome& o) {
+    return std::count(o.texts.begin(), o.texts.end(), kFailedText);
+  }
+};
+
+// `count` data bytes from `first` on, every one different from its neighbours.
+Bytes Data(size_t count, uint8_t first) {
+  Bytes data(count);
+  for (size_t i = 0; i < count; ++i) data[i] = static_cast<uint8_t>(first + 7 * i);
+  return data;
+}
+
+// Records in every layout the joining has to get right, in one file: runs, gaps, jumps back,
+// overlaps (the box keeps old AND new), data under a short record's padding, a record across a
+// 16 KiB boundary, runs longer than one block, S1-S3 headers and end records.
+std::string IrregularFile() {
+  std::string text = "S00600004844521B\n";
+  text += S3(0x01040010, Data(32, 1));
+  text += S3(0x01040030, Data(30, 2));  // padded to 32
+  text += S3(0x0104004E, Data(4, 3));   // its first two bytes under that padding
+  text += S3(0x01040100, Data(16, 4));  // a gap
+  text += S3(0x010400F0, Data(16, 5));  // back, and right before the previous one
+  text += S3(0x01040108, Data(16, 6));  // over the second half of 0x01040100
+  text += S3(0x01043FD0, Data(32, 7));
+  text += S3(0x01043FF0, Data(32, 8));  // across 0x01044000
+  text += S3(0x01044010, Data(32, 9));
+  for (uint32_t i = 0; i < 40; ++i) text += S3(0x01050000 + 120 * i, Data(120, uint8_t(i)));
+  text += S3(0x01050000 + 120 * 40, Data(1, 10));
+  text += S3(0x01060000, Data(3, 11));
+  text += S3(0x01060003, Data(3, 12));  // under the padding of the one before
+  for (uint32_t i = 0; i < 60; ++i) text += S3(0x01080000 + 32 * i, Data(32, uint8_t(3 * i)));
+  text += S3(0x0107FFF0, Data(16, 13));  // back, right before the sector start
+  return text + "S70500000000FA\n";
+}
+
+TEST_F(BlockUpdateTest, LeavesTheFlashOfTheRecordByRecordUpdateInFewerRequests) {
+  tools::FirmwareImageOptions options;
+  options.version = 1;
+  options.size = 64 * 1024;
+  WriteFirmware(1, tools::MakeFirmwareImage(options)->text);
+  options.version = 2;
+  options.size = 20000;
+  options.record_bytes = 120;
+  WriteFirmware(2, tools::MakeFirmwareImage(options)->text);
+  options.version = 3;
+  options.size = 3000;
+  options.record_bytes = 16;
+  options.record_type = '2';
+  options.address = 0x00F00000;  // S2 records: below the flash, so the box refuses them
+  WriteFirmware(3, tools::MakeFirmwareImage(options)->text);
+  WriteFirmware(4, IrregularFile());
+
+  for (uint16_t version : {1, 2, 4}) {
+    const Outcome expected = RecordByRecord(version);
+    const Outcome actual = InBlocks(version);
+    ASSERT_EQ(expected.code, 0) << version;
+    EXPECT_EQ(actual.code, 0) << version;
+    EXPECT_TRUE(actual.flash == expected.flash) << version;
+    EXPECT_TRUE(HasMarker(actual)) << version;
+    EXPECT_EQ(actual.texts, expected.texts) << version;
+    EXPECT_EQ(actual.programs.back(), kMarker) << version;
+    EXPECT_LT(actual.programs.size() * 4, expected.programs.size()) << version;
+    for (const Programmed& p : actual.programs) {
+      EXPECT_LE(p.data.size(), kMaxProgramBlockBytes);
+      EXPECT_EQ(p.data.size() % 4, 0u);
+    }
+  }
+  // 64 KiB in records of 32 from 0x01040004: in each 16 KiB, 511 records in blocks of 46 (12
+  // blocks) and the record across its end alone; then the marker.
+  EXPECT_EQ(InBlocks(1).programs.size(), 4u * 13 + 1);
+
+  // A box that refuses the records refuses the first block in the same way.
+  const Outcome expected = RecordByRecord(3);
+  const Outcome actual = InBlocks(3);
+  EXPECT_EQ(expected.code, kProgramFailed);
+  EXPECT_EQ(actual.code, kProgramFailed);
+  EXPECT_EQ(actual.texts.back(), kFailedText);
+  EXPECT_TRUE(actual.flash == expected.flash);
+}
+
+TEST_F(BlockUpdateTest, AFailingBlockInTheMiddleFailsAsAFailingRecordDoes) {
+  tools::FirmwareImageOptions options;
+  options.version = 5;
+  options.size = 16 * 1024;
+  const tools::FirmwareImage image = *tools::MakeFirmwareImage(options);
+  WriteFirmware(5, image.text);
+  box_.faults().failing_program_at = 0x01042010;
+
+  const Outcome expected = RecordByRecord(5);
+  box_.faults().failing_program_at = 0x01042010;
+  const Outcome actual = InBlocks(5);
+  EXPECT_EQ(expected.code, kProgramFailed);
+  EXPECT_EQ(actual.code, kProgramFailed);
+  for (const Outcome* o : {&expected, &actual}) {
+    // Failed at once and again at the end; never passed; no marker.
+    EXPECT_EQ(o->texts.back(), kFailedText);
+    EXPECT_EQ(Failures(*o), 2);
+    EXPECT_EQ(std::count(o->texts.begin(), o->texts.end(), kPassedText), 0);
+    EXPECT_FALSE(HasMarker(*o));
+  }
+  // Everything before the failing block is in flash, nothing from it on.
+  const Programmed& failed = actual.programs.back();
+  EXPECT_LE(failed.address, 0x01042010u);
+  EXPECT_GT(failed.address + failed.data.size(), 0x01042010u);
+  const size_t before = failed.address - image.address;
+  const size_t base = image.address - sim::FlashMemory::kBase;
+  EXPECT_TRUE(
+      std::equal(image.data.begin(), image.data.begin() + before, actual.flash.begin() + base));
+  EXPECT_TRUE(std::all_of(actual.flash.begin() + base + before, actual.flash.end(),
+                          [](uint8_t b) { return b == 0xFF; }));
+}
+
+TEST_F(BlockUpdateTest, BadFilesFailAtTheSameLineWithTheSameTextsAndFlash) {
+  std::string run;
+  for (uint32_t i = 0; i < 10; ++i) run += S3(0x01040004 + 32 * i, Data(32, uint8_t(i)));
+  const std::string after = S3(0x01040004 + 320, Data(32, 99));
+  const std::string badLines[] = {
+      "\n",                                       // blank line
+      after.substr(0, after.size() - 1) + " \n",  // trailing blank
+      "S3" + std::string(300, 'F') + "\n",        // longer than one read
+      std::string("S3\0\0\0\0\0\0\0\0\n", 11),    // NUL bytes
+      "\r\r\n",                                   // a lone carriage return stays
+      "S107100001020304DF\n",                     // wrong checksum
+      after.substr(0, after.size() - 1),          // the last line lacks its line feed
+  };
+  for (const std::string& bad : badLines) {
+    WriteFirmware(6, run + bad + after);
+    const Outcome expected = RecordByRecord(6);
+    const Outcome actual = InBlocks(6);
+    EXPECT_EQ(expected.code, kUpdateFileUnusable);
+    EXPECT_EQ(actual.code, kUpdateFileUnusable);
+    EXPECT_EQ(actual.texts, expected.texts) << bad.substr(0, 40);
+    EXPECT_TRUE(actual.flash == expected.flash) << bad.substr(0, 40);
+    EXPECT_FALSE(HasMarker(actual));
+    // The run before the bad line went in one block.
+    EXPECT_THAT(actual.programs,
+                ElementsAre(Programmed{0x01040004, Bytes(expected.flash.begin() + 0x40004,
+                                                         expected.flash.begin() + 0x40004 + 320)}));
+  }
+
+  // The records held back fail as they are programmed before the stop: the box's code, not the
+  // file's, as record by record.
+  WriteFirmware(6, run + "\n");
+  box_.faults().failing_program_at = 0x01040004 + 100;
+  const Outcome expected = RecordByRecord(6);
+  box_.faults().failing_program_at = 0x01040004 + 100;
+  const Outcome actual = InBlocks(6);
+  EXPECT_EQ(expected.code, kProgramFailed);
+  EXPECT_EQ(actual.code, kProgramFailed);
+  EXPECT_EQ(actual.texts.back(), kFailedText);
+  EXPECT_EQ(Failures(actual), 2);
+  EXPECT_FALSE(HasMarker(actual));
+}
+
+TEST_F(BlockUpdateTest, ALoaderThatRefusesLargeBlocksFailsTheUpdateAsARefusedRecordDoes) {
+  tools::FirmwareImageOptions options;
+  options.version = 7;
+  options.size = 4096;
+  WriteFirmware(7, tools::MakeFirmwareImage(options)->text);
+  box_.faults().max_transfer_bytes = 256;
+  const Outcome actual = InBlocks(7);
+  EXPECT_EQ(actual.code, kProgramFailed);
+  // Failed at once (then maybe the progress of the line that found it) and again at the end.
+  EXPECT_EQ(actual.texts.back(), kFailedText);
+  EXPECT_EQ(Failures(actual), 2);
+  EXPECT_EQ(actual.programs.size(), 1u);
+  EXPECT_FALSE(HasMarker(actual));
+  EXPECT_EQ(box_.firmware_raw_version(), 0);
+  // Record by record, the same box takes the file.
+  EXPECT_EQ(RecordByRecord(7).code, 0);
 }
 
 class EraseAllFlashTest : public FirmwareUpdateTest {};

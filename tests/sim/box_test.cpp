@@ -99,6 +99,54 @@ TEST_F(SimBox, OnAMicrosecondClockEveryByteCarriesItsExactLineTime) {
   EXPECT_EQ(out.back().at_us, reply_start + 2 * 694);
 }
 
+TEST(SimBoxTiming, FlashTransfersTakeATimePerByteOnTopOfTheProcessingTime) {
+  // When the reply's first byte has fully arrived on a fresh box, from the request's last one.
+  auto first_byte_after = [](const Bytes& content, uint32_t us_per_byte, bool line_timing) {
+    Box box;
+    box.set_listen_rate(115200);
+    box.set_line_timing(line_timing);
+    box.SetProcessingMs(2);
+    if (us_per_byte != Box::kDefaultProcessingUsPerByte) box.SetProcessingUsPerByte(us_per_byte);
+    const Bytes line = Framed(testing::ExchangeMessage(content));
+    const uint64_t start = 10'000'000;
+    box.OnHostBytesUs(line.data(), line.size(), 115200, start);
+    std::vector<TimedByteUs> out;
+    box.TakeOutputUs(out);
+    EXPECT_FALSE(out.empty());
+    const uint64_t arrived = start + (line_timing ? line.size() * 10'000'000 / 115200 : 0);
+    return out.empty() ? 0 : out.front().at_us - arrived;
+  };
+  struct Case {
+    const char* what;
+    Bytes content;
+    uint64_t work_us;
+  };
+  const Case cases[] = {
+      {"program 1488 bytes", ProgramContent(0x01050000, Bytes(1488, 0x5A)), 2000 + 1488 * 8},
+      {"program 4 bytes", ProgramContent(0x01050000, Bytes(4, 0x5A)), 2000 + 4 * 8},
+      {"read 1491 bytes", ReadContent(0x01050000, 1491), 2000 + 1491 * 8},
+      {"erase", EraseContent(0x01080000), 2000},
+      {"loader check", {'r'}, 2000},
+  };
+  for (const Case& c : cases) {
+    // The reply's first byte has arrived one byte time (86 us) after the box starts sending.
+    EXPECT_EQ(first_byte_after(c.content, 8, true), c.work_us + 86) << c.what;
+  }
+  EXPECT_EQ(first_byte_after(ReadContent(0x01050000, 100), 20, true), 2000u + 100 * 20 + 86);
+  // Without line timing bytes take no time, neither on the line nor in the flash.
+  EXPECT_EQ(first_byte_after(ProgramContent(0x01050000, Bytes(1488, 0x5A)), 8, false), 2000u);
+}
+
+TEST_F(SimBox, ALoaderForSmallTransfersRefusesLargerOnes) {
+  box_.faults().max_transfer_bytes = 256;
+  EXPECT_EQ(wire_.Content(ProgramContent(0x01050000, Bytes(260, 0x00))).at(1), 0x05);
+  EXPECT_EQ(box_.flash().At(0x01050000), 0xFF);
+  EXPECT_EQ(wire_.Content(ProgramContent(0x01050000, Bytes(256, 0x00))).at(1), 0x00);
+  EXPECT_EQ(box_.flash().At(0x01050000), 0x00);
+  EXPECT_EQ(wire_.Content(ReadContent(0x01050000, 257)), Bytes{'e'});
+  EXPECT_EQ(wire_.Content(ReadContent(0x01050000, 256)).size(), 7u + 256);
+}
+
 TEST(SimBoxClocks, TheMillisecondTickIsTheMicrosecondTimeRoundedUp) {
   // The same exchanges on both ways of driving a box: a rate change, short and long replies.
   const Bytes requests[] = {

@@ -18,6 +18,10 @@ TEST(SimOptions, ReadsValuesAndSwitches) {
                    "19200",
                    "--pace",
                    "--processing-ms=5",
+                   "--processing-us-per-byte",
+                   "12",
+                   "--max-transfer",
+                   "256",
                    "--state",
                    "box.txt",
                    "--serial",
@@ -62,6 +66,8 @@ TEST(SimOptions, ReadsValuesAndSwitches) {
   EXPECT_EQ(o.rate, 19200u);
   EXPECT_TRUE(o.pace);
   EXPECT_EQ(o.processing_ms, 5u);
+  EXPECT_EQ(o.processing_us_per_byte, 12u);
+  EXPECT_EQ(o.faults.max_transfer_bytes, 256);
   EXPECT_EQ(o.state_file, "box.txt");
   EXPECT_EQ(o.serial, "123456789C");
   EXPECT_EQ(o.loader_version, 0x0105);
@@ -91,6 +97,8 @@ TEST(SimOptions, ReadsValuesAndSwitches) {
   EXPECT_EQ(box.serial(), "123456789C");
   EXPECT_EQ(box.logic().device_type(), 18);
   EXPECT_EQ(box.faults().confirm_rate, 38400u);
+  EXPECT_EQ(box.processing_us_per_byte(), 12u);
+  EXPECT_EQ(SimOptions().processing_us_per_byte, Box::kDefaultProcessingUsPerByte);
 }
 
 TEST(SimOptions, RefusesWhatItCannotUse) {
@@ -108,6 +116,8 @@ TEST(SimOptions, RefusesWhatItCannotUse) {
       {"--setspeed-reply-len", "1"},
       {"--state", ""},
       {"--reply-header", "sometimes"},
+      {"--max-transfer", "0"},
+      {"--processing-us-per-byte", "-1"},
   };
   for (const auto& args : bad) {
     SimOptions o;

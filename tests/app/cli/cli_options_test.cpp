@@ -34,6 +34,10 @@ TEST(CliOptions, TakesSeveralPortsRepeatedOrAsACommaList) {
   ASSERT_EQ(r.outcome, CliParseOutcome::kRun) << r.error;
   EXPECT_EQ(r.options.ports, (Args{"COM1", "/dev/ttyUSB0", "com2"}));
   EXPECT_TRUE(r.options.verify);
+  EXPECT_FALSE(r.options.fast);
+  r = ParseCliOptions({"update", "--fast", "--verify"});
+  ASSERT_EQ(r.outcome, CliParseOutcome::kRun) << r.error;
+  EXPECT_TRUE(r.options.fast);
 }
 
 TEST(CliOptions, ConnectIsInfoUnderItsOwnName) {
@@ -65,6 +69,8 @@ TEST(CliOptions, RefusesWhatCannotBeRunWithAReason) {
       {{"info", "--port", "COM1,,COM2"}, "empty port name"},
       {{"info", "--port", "COM1,com1"}, "port 'com1' is given twice"},
       {{"erase", "--verify"}, "--verify belongs to the update command only"},
+      {{"transmit", "--fast"}, "--fast belongs to the update command only"},
+      {{"update", "--fast=1"}, "--fast takes no value"},
       {{"update", "--yes"}, "--yes belongs to the erase command only"},
       {{"update", "--ip", "1.2.3.4"}, "--ip belongs to the transmit command only"},
       {{"info", "--config-file="}, "--config-file belongs to the transmit command only"},

@@ -148,6 +148,44 @@ TEST_F(CliProgramTest, TheReadmeUpdateThroughCom1WritesBothFilesAndVerifies) {
   EXPECT_THAT(run.out, HasSubstr("update on COM1 passed."));
 }
 
+TEST_F(CliProgramTest, FastUpdateLeavesTheBoxAsTheStandardUpdateDoesAndVerifies) {
+  // The same firmware file into two fresh boxes on the paced line, one each way; the boxes'
+  // saved states (flash, fuses, signature, identity) must come out the same.
+  WriteFirmware(S3Record(0x01060001, {1, 2, 3}) + S3Record(0x01060008, {4, 5, 6, 7}));
+  std::string states[2];
+  for (int fast = 0; fast < 2; ++fast) {
+    const std::string state = dir_ + (fast ? "/fast.state" : "/standard.state");
+    {
+      SimProcess sim;
+      std::string pty = StartBox(sim, {"--state", state, "--pace", "--rate", "115200"});
+      std::vector<std::string> args = {"update", "--port", pty, "--speed", "115200", "--verify"};
+      if (fast) args.push_back("--fast");
+      CliRun run = RunCli(args, Env());
+      EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+      EXPECT_THAT(run.out, HasSubstr("Firmware: Programming Flash ... passed!\n"));
+      EXPECT_THAT(run.out, HasSubstr("Verifying firmware ... passed!\n"));
+      EXPECT_THAT(run.out, HasSubstr("Firmware:       1.05 (newest 1.05)\n"));
+    }
+    std::ifstream in(state, std::ios::binary);
+    states[fast] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_FALSE(states[0].empty());
+  EXPECT_TRUE(states[0] == states[1]) << "the fast update left another flash";
+}
+
+TEST_F(CliProgramTest, FastUpdateOnALoaderForSmallTransfersFailsWithTheDialogsTexts) {
+  SimProcess sim;
+  std::string pty = StartBox(sim, {"--max-transfer", "256"});
+  WriteFirmware();
+  CliRun run = RunCli({"update", "--port", pty, "--fast"}, Env());
+  EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
+  EXPECT_THAT(run.out, HasSubstr("Firmware: Programming Flash ... failed!\n"
+                                 "zelvoGDB Setup: Firmware update failed!\n"
+                                 "Updating firmware and logic failed!\n"));
+  run = RunCli({"update", "--port", pty}, Env());
+  EXPECT_EQ(run.exit_code, 0) << "without --fast the same box takes it: " << run.out;
+}
+
 TEST_F(CliProgramTest, AFailingFlashEraseFailsTheUpdateWithTheDialogsTexts) {
   SimProcess sim;
   std::string pty = StartBox(sim, {"--erase-fail", "0x01080000"});

@@ -85,7 +85,7 @@ class ScriptedPrompts final : public ShellPrompts {
 // The zelvo9-sim program, serving a new box on a pseudo-terminal until the object goes.
 class SimulatedBoxProgram {
  public:
-  SimulatedBoxProgram() {
+  explicit SimulatedBoxProgram(std::vector<std::string> options = {}) {
     int out[2];
     if (pipe(out) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -93,8 +93,10 @@ class SimulatedBoxProgram {
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     char program[] = ZELVO_SIM_PROGRAM;
-    char* const args[] = {program, nullptr};
-    if (posix_spawn(&pid_, program, &actions, nullptr, args, environ) != 0) pid_ = -1;
+    std::vector<char*> args = {program};
+    for (std::string& option : options) args.push_back(option.data());
+    args.push_back(nullptr);
+    if (posix_spawn(&pid_, program, &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     // The first line is the pty's path.
@@ -368,7 +370,7 @@ TEST_F(ShellGuiTest, TheMenuToolbarAndStatusBar) {
   const std::vector<std::vector<std::string>> menus = {
       {"&File", "&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save &As...", "",
        "Recent File", "", "E&xit"},
-      {"&Setup", "ZELVO9..."},
+      {"&Setup", "ZELVO9...", "Fast update"},
       {"&View", "&Toolbar", "&Status Bar"},
       {"&Help", "&Index", "&Using Help", "", "&About ..."},
   };
@@ -441,6 +443,57 @@ TEST_F(ShellGuiTest, TheMenuToolbarAndStatusBar) {
   EXPECT_EQ(max_page, 1);
   EXPECT_TRUE(printout->HasPage(1));
   EXPECT_FALSE(printout->HasPage(2));
+}
+
+TEST_F(ShellGuiTest, FastUpdateIsACheckedSetupItemKeptInTheProfileAndUsedByUpdate) {
+  // A box that goes away after 40 requests: enough for Connect and an update of 16 KiB of
+  // firmware in blocks (3 erases, 14 programs), far too few for one request per record (513).
+  SimulatedBoxProgram box({"--exit-after-requests", "40"});
+  ASSERT_FALSE(box.pty().empty());
+  setenv("ZELVO_COM1", box.pty().c_str(), 1);
+  tools::FirmwareImageOptions firmware;
+  firmware.version = 105;
+  firmware.size = 16 * 1024;
+  ASSERT_TRUE(tools::WriteUpdateFile(dir_, tools::UpdateFileName("ZV9SWDGD", 105),
+                                     tools::MakeFirmwareImage(firmware)->text));
+
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  wxMenuBar* bar = frame->GetMenuBar();
+  wxMenuItem* item = bar->FindItem(command::kFastUpdate);
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(item->IsCheckable());
+  EXPECT_FALSE(item->IsChecked()) << "off by default";
+  EXPECT_FALSE(TheApp().fast_update());
+  EXPECT_FALSE(Profile().Find(platform::kSettingsSection, "FastUpdate"));
+
+  EXPECT_TRUE(frame->ProcessCommand(command::kFastUpdate));
+  EXPECT_TRUE(item->IsChecked());
+  EXPECT_TRUE(TheApp().fast_update());
+  EXPECT_EQ(Profile().GetInt(platform::kSettingsSection, "FastUpdate", -1), 1);
+
+  WhileModal(
+      kSetupTitle, [&] { EXPECT_TRUE(frame->ProcessCommand(command::kSetup)); },
+      [&](wxDialog* dialog) {
+        ASSERT_TRUE(Click(dialog, ids::kConnectButton));
+        EXPECT_EQ(Label(dialog, ids::kStatusLine), "Connecting to ZELVO Loader passed!");
+        ASSERT_TRUE(Click(dialog, ids::kUpdateButton));
+        EXPECT_EQ(Label(dialog, ids::kStatusLine), "Updating firmware and logic passed!");
+        EXPECT_EQ(Label(dialog, ids::kFirmwareCurrentDisplay), "1.05");
+        EXPECT_TRUE(Click(dialog, ids::kCancelButton));
+      });
+
+  // The next start finds it on; switching it off is kept as well.
+  ASSERT_TRUE(Close(frame));
+  TheApp().EndSession();
+  frame = Start();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(frame->GetMenuBar()->IsChecked(command::kFastUpdate));
+  EXPECT_TRUE(TheApp().fast_update());
+  EXPECT_TRUE(frame->ProcessCommand(command::kFastUpdate));
+  EXPECT_FALSE(frame->GetMenuBar()->IsChecked(command::kFastUpdate));
+  EXPECT_EQ(Profile().GetInt(platform::kSettingsSection, "FastUpdate", -1), 0);
+  ASSERT_TRUE(Close(frame));
 }
 
 TEST_F(ShellGuiTest, TheAboutBoxAndTheMissingHelpPage) {

@@ -36,16 +36,20 @@ bool IsFile(const std::string& path) {
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(CZelvohsApp, wxApp) EVT_MENU(command::kAppAbout, CZelvohsApp::OnAppAbout)
-    EVT_MENU(command::kFileNew, CZelvohsApp::OnFileNew) EVT_MENU(command::kFileOpen,
-                                                                 CZelvohsApp::OnFileOpen)
-        EVT_MENU_RANGE(command::kFileRecent1, command::kFileRecent1 + 3, CZelvohsApp::OnRecentFile)
-            EVT_MENU(command::kHelpIndex, CZelvohsApp::OnHelpIndex)
-                EVT_MENU(command::kHelpUsing, CZelvohsApp::OnHelpUsing)
-                    EVT_MENU(command::kHelp, CZelvohsApp::OnHelp)
-                        EVT_MENU(command::kContextHelp, CZelvohsApp::OnHelp) wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(CZelvohsApp, wxApp)
+  EVT_MENU(command::kAppAbout, CZelvohsApp::OnAppAbout)
+  EVT_MENU(command::kFileNew, CZelvohsApp::OnFileNew)
+  EVT_MENU(command::kFileOpen, CZelvohsApp::OnFileOpen)
+  EVT_MENU_RANGE(command::kFileRecent1, command::kFileRecent1 + 3, CZelvohsApp::OnRecentFile)
+  EVT_MENU(command::kHelpIndex, CZelvohsApp::OnHelpIndex)
+  EVT_MENU(command::kHelpUsing, CZelvohsApp::OnHelpUsing)
+  EVT_MENU(command::kHelp, CZelvohsApp::OnHelp)
+  EVT_MENU(command::kContextHelp, CZelvohsApp::OnHelp)
+wxEND_EVENT_TABLE()
+// clang-format on
 
-                            CZelvohsApp& TheApp() {
+CZelvohsApp& TheApp() {
   return *static_cast<CZelvohsApp*>(wxApp::GetInstance());
 }
 

@@ -212,12 +212,18 @@ class ShellGuiTest : public ::testing::Test {
     options_.prompts = &prompts_;
     // No update files unless a test makes some.
     setenv("ZELVO_UPDATE_DIR", dir_.c_str(), 1);
+    if (const char* config_home = std::getenv("XDG_CONFIG_HOME")) config_home_ = config_home;
   }
   void TearDown() override {
     TheApp().EndSession();
     wxTheApp->ProcessIdle();
     Settle();
     unsetenv("ZELVO_COM1");
+    if (config_home_) {
+      setenv("XDG_CONFIG_HOME", config_home_->c_str(), 1);
+    } else {
+      unsetenv("XDG_CONFIG_HOME");
+    }
     std::filesystem::remove_all(dir_);
   }
 
@@ -246,17 +252,19 @@ class ShellGuiTest : public ::testing::Test {
   }
 
   std::string dir_;
+  std::optional<std::string> config_home_;
   ScriptedPrompts prompts_;
   SessionOptions options_;
 };
 
 TEST_F(ShellGuiTest, SetupConnectUpdateSaveAndReopenAtTheNextStart) {
-  // As a user runs it: the profile in the XDG configuration directory, the box on COM1, the
+  // As a user runs it: the profile in the XDG configuration directory (one of the test's own,
+  // so a run outside the test command leaves the user's profile alone), the box on COM1, the
   // update files beside the program.
+  const std::string config_home = dir_ + "/xdg-config";
+  setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
   options_.profile_path = platform::DefaultProfilePath("zelvogdb-setup");
-  ASSERT_EQ(options_.profile_path,
-            std::string(std::getenv("XDG_CONFIG_HOME")) + "/zelvogdb/zelvogdb-setup.INI");
-  std::filesystem::remove(options_.profile_path);
+  ASSERT_EQ(options_.profile_path, config_home + "/zelvogdb/zelvogdb-setup.INI");
   SimulatedBoxProgram box;
   ASSERT_FALSE(box.pty().empty());
   setenv("ZELVO_COM1", box.pty().c_str(), 1);
@@ -334,6 +342,14 @@ TEST_F(ShellGuiTest, SetupConnectUpdateSaveAndReopenAtTheNextStart) {
   const std::string recent_label = recent->GetItemLabel().utf8_string();
   EXPECT_EQ(recent_label.rfind("&1 ", 0), 0u) << recent_label;
   EXPECT_TRUE(recent_label.ends_with("/e2e.gdb")) << recent_label;
+
+  // A document whose file has been deleted meanwhile is saved through Save As, as a read-only
+  // one is.
+  ASSERT_TRUE(std::filesystem::remove(saved));
+  EXPECT_TRUE(frame->ProcessCommand(command::kFileSave));
+  EXPECT_EQ(prompts_.suggested, (std::vector<std::string>{"Untitled.gdb", "e2e.gdb"}));
+  EXPECT_TRUE(std::filesystem::is_regular_file(saved));
+  EXPECT_EQ(frame->GetTitle().utf8_string(), "e2e.gdb - zelvoGDB");
 
   // Closing a saved document asks nothing and keeps the window's place.
   frame->SetSize(120, 90, 700, 500);

@@ -25,9 +25,11 @@ namespace zelvo::platform::ui {
 // it), the default button pressed by Enter, Cancel by Escape and by closing the window. Without
 // a system menu the window has no close box.
 //
-// While a command runs, the window takes no input but keeps painting: every text set on a
-// control, every change of a control's enabled state and every new wait-cursor level repaints
-// the window at once, holding the user's input back until the command ends.
+// While a command runs (the wait cursor shows), the window takes no input but keeps painting:
+// every text set on a control, every change of a control's enabled state and every new
+// wait-cursor level repaints the window at once. The clicks and keys the user makes meanwhile
+// are dropped when the last wait-cursor level ends, and before a message box shows, so they
+// have no effect afterwards.
 //
 // Texts pass as Latin-1 (wx_text.h). The window runs modally once.
 class WxDialogWindow final : public DialogWindow, private WxControlHost {
@@ -70,6 +72,7 @@ class WxDialogWindow final : public DialogWindow, private WxControlHost {
   };
 
   void ShowNow() override;
+  void DropInputMadeMeanwhile();
   void CreateControls();
   void OnButton(wxCommandEvent& event);
   void OnCharHook(wxKeyEvent& event);

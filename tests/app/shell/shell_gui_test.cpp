@@ -24,6 +24,8 @@
 #include <wx/dialog.h>
 #include <wx/init.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/print.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
@@ -42,6 +44,7 @@
 #include "platform/profile_file.h"
 #include "platform/ui/setup_dialog_template.h"
 #include "platform/ui/wx_screenshot.h"
+#include "tests/platform/ui/x_test_input.h"
 #include "tools/update_images.h"
 
 extern char** environ;
@@ -121,6 +124,27 @@ class SimulatedBoxProgram {
   pid_t pid_ = -1;
   int out_ = -1;
   std::string pty_;
+};
+
+// Keeps the texts of the message boxes shown while it lives, and answers them No (or OK) without
+// showing them.
+class MessageBoxWatch final : public wxModalDialogHook {
+ public:
+  MessageBoxWatch() { Register(); }
+  ~MessageBoxWatch() override { Unregister(); }
+  MessageBoxWatch(const MessageBoxWatch&) = delete;
+  MessageBoxWatch& operator=(const MessageBoxWatch&) = delete;
+
+  std::vector<std::string> messages;
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+    if (box == nullptr) return wxID_NONE;
+    messages.push_back(box->GetMessage().utf8_string());
+    return box->HasFlag(wxYES_NO) ? wxID_NO : wxID_OK;
+  }
+  void Exit(wxDialog* /*dialog*/) override {}
 };
 
 void Settle(int rounds = 10) {
@@ -298,7 +322,16 @@ TEST_F(ShellGuiTest, SetupConnectUpdateSaveAndReopenAtTheNextStart) {
         EXPECT_EQ(Label(dialog, ids::kSerialNumberDisplay), "12345678");
         EXPECT_EQ(Label(dialog, ids::kMacAddressDisplay), "0A1B2C123456");
         EXPECT_FALSE(dialog->FindWindow(ids::kConnectButton)->IsEnabled());
+        // A click on Erase while the Update runs (queued at the X server now, seen by the
+        // program during the Update) has no effect: no Erase question afterwards, and the
+        // Update's final text stays.
+        const wxRect erase = dialog->FindWindow(ids::kEraseButton)->GetScreenRect();
+        EXPECT_TRUE(test::XClickAt(erase.GetX() + erase.GetWidth() / 2,
+                                   erase.GetY() + erase.GetHeight() / 2));
+        MessageBoxWatch boxes;
         ASSERT_TRUE(Click(dialog, ids::kUpdateButton));
+        Settle(20);
+        EXPECT_EQ(boxes.messages, std::vector<std::string>{});
         EXPECT_EQ(Label(dialog, ids::kStatusLine), "Updating firmware and logic passed!");
         EXPECT_EQ(Label(dialog, ids::kFirmwareCurrentDisplay), "1.05");
         EXPECT_EQ(Label(dialog, ids::kLogicCurrentDisplay), "0.12");

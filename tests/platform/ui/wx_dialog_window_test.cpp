@@ -22,6 +22,7 @@
 #include "platform/ui/setup_dialog_template.h"
 #include "platform/ui/wx_message_style.h"
 #include "platform/ui/wx_screenshot.h"
+#include "tests/platform/ui/x_test_input.h"
 
 namespace zelvo::platform::ui {
 namespace {
@@ -158,18 +159,27 @@ TEST(WxDialogWindowTest, RunsCommandsShowsTextsAtOnceAndSavesAScreenshot) {
   ASSERT_NE(status_widget, nullptr);
   ASSERT_NE(connect_widget, nullptr);
   int current_presses = 0;
+  int update_presses = 0;
+  int cancels = 0;
   bool nested_press = true;
   bool status_shown = false;
   bool last_of_quick_texts_shown = false;
   bool disabled_shown = false;
   window.SetCommandHandler(ids::kCurrentButton, [&] { ++current_presses; });
+  window.SetCommandHandler(ids::kUpdateButton, [&] { ++update_presses; });
+  window.SetCommandHandler(kIdCancel, [&] {
+    ++cancels;
+    window.EndDialog(kIdCancel);
+  });
   window.SetCommandHandler(ids::kConnectButton, [&] {
     window.BeginWaitCursor();
     EXPECT_TRUE(wxIsBusy());
-    // A click while the command runs waits until it has ended.
-    wxCommandEvent click(wxEVT_BUTTON, ids::kCurrentButton);
-    click.SetEventObject(window.wx_dialog()->FindWindow(ids::kCurrentButton));
-    wxPostEvent(window.wx_dialog(), click);
+    // Clicks and keys while the command runs have no effect, neither now nor afterwards: a
+    // click on Update and Escape (Cancel) at the X server.
+    const wxRect update = window.wx_dialog()->FindWindow(ids::kUpdateButton)->GetScreenRect();
+    EXPECT_TRUE(test::XClickAt(update.GetX() + update.GetWidth() / 2,
+                               update.GetY() + update.GetHeight() / 2));
+    EXPECT_TRUE(test::XPressKey("Escape"));
     // Each text is on the screen as soon as it is set, in the middle of the command.
     wxImage before = CaptureWindow(window.wx_dialog());
     window.Status().SetText("Connecting to ZELVO Loader ...");
@@ -208,9 +218,14 @@ TEST(WxDialogWindowTest, RunsCommandsShowsTextsAtOnceAndSavesAScreenshot) {
         if (wxWindow* focus = wxWindow::FindFocus()) focus_at_start = focus->GetId();
         EXPECT_TRUE(window.Press(ids::kConnectButton));
         EXPECT_FALSE(window.Press(ids::kConnectButton));  // disabled now
-        // The click held back during the command arrives now.
-        for (int i = 0; i < 5; ++i) wxTheApp->Yield(true);
-        EXPECT_EQ(current_presses, 1);
+        // Nothing the user did during the command arrives now.
+        for (int i = 0; i < 20; ++i) {
+          wxTheApp->Yield(true);
+          wxMilliSleep(5);
+        }
+        EXPECT_EQ(current_presses, 0);
+        EXPECT_EQ(update_presses, 0);
+        EXPECT_EQ(cancels, 0);
         saved = SaveWindowScreenshot(window.wx_dialog(),
                                      std::string(ZELVO_ARTIFACT_DIR) + "/setup_dialog.png");
         EXPECT_TRUE(window.Press(kIdOk));  // no handler: Ok ends the dialog

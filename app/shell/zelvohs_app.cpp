@@ -96,6 +96,11 @@ bool CZelvohsApp::StartSession(const SessionOptions& options) {
   frame_ = frame;
   SetTopWindow(frame);
   frame->SetRecentFiles(recent_files_.files());
+  // Shown before the view and the document are made, which give the window its native
+  // resources: only a window without them waits for the window manager to tell the size of its
+  // frame before it appears, so that the stored rectangle is the one the window gets (otherwise
+  // it would grow by the frame at every start). Nothing is drawn before the document is there.
+  if (frame->bars_created()) frame->Show();
   if (!frame->bars_created() || doc_manager_->CreateNewDocument() == nullptr) {
     prompts().ShowMessage(nullptr, kFailedToCreateDocument);
     EndSession();
@@ -107,7 +112,6 @@ bool CZelvohsApp::StartSession(const SessionOptions& options) {
   CZelvohsDoc* doc = document();
   const StartupOutcome outcome = OpenStartupDocument(doc->settings(), choice);
   if (outcome.opened) doc->AdoptFile(choice.path);
-  frame->Show();
   if (!outcome.message.empty()) {
     prompts().ShowMessage(frame, outcome.message);
     // A recent file that cannot be read would stop every later start the same way.

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,9 +46,18 @@
 #include "platform/ui/setup_dialog_template.h"
 #include "platform/ui/wx_screenshot.h"
 #include "tests/platform/ui/x_test_input.h"
+#include "tests/platform/ui/x_window_manager.h"
 #include "tools/update_images.h"
 
 extern char** environ;
+
+namespace zelvo {
+
+void PrintTo(const WindowRect& rect, std::ostream* out) {
+  *out << "{" << rect.left << ", " << rect.top << ", " << rect.right << ", " << rect.bottom << "}";
+}
+
+}  // namespace zelvo
 
 namespace zelvo::shell {
 namespace {
@@ -600,6 +610,77 @@ TEST_F(ShellGuiTest, TheProfilesPortsSectionMapsTheSerialPorts) {
   EXPECT_EQ(platform::DevicePathForPortName("\\\\.\\COM4"), "/dev/ttyACM0");
   TheApp().EndSession();
   EXPECT_EQ(platform::DevicePathForPortName("\\\\.\\COM3"), "/dev/ttyS2");
+}
+
+// The program itself, started and closed three times under a window manager (each start is a
+// new process, which does not know the size of the window manager's frames before its window
+// appears): the window comes back exactly where and as large as it was, both where the window
+// manager first put it and where the profile says.
+TEST_F(ShellGuiTest, TheWindowKeepsItsPlaceAndSizeFromStartToStartUnderAWindowManager) {
+  test::XWindowManager window_manager;
+  ASSERT_TRUE(window_manager.running()) << "openbox did not start on the display";
+  const std::string config_home = dir_ + "/xdg-config";
+  const std::string profile_path = config_home + "/zelvogdb/zelvogdb-setup.INI";
+  auto stored = [&] {
+    platform::ProfileFile profile(profile_path);
+    profile.Load();
+    const auto section = platform::kWindowPosSection;
+    return WindowRect{profile.GetInt(section, "leftPos", -1), profile.GetInt(section, "topPos", -1),
+                      profile.GetInt(section, "rightPos", -1),
+                      profile.GetInt(section, "bottomPos", -1)};
+  };
+  // One run of the program: started, closed by the window manager as by its close box, ended.
+  auto run_program = [&] {
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+      if (std::string(*variable).rfind("XDG_CONFIG_HOME=", 0) != 0) variables.push_back(*variable);
+    }
+    variables.push_back("XDG_CONFIG_HOME=" + config_home);
+    variables.push_back("ZELVO_UPDATE_DIR=" + dir_);
+    std::vector<char*> envp;
+    for (std::string& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    char program[] = ZELVO_SETUP_PROGRAM;
+    char* const args[] = {program, nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program, nullptr, nullptr, args, envp.data()) != 0) return false;
+    const bool closed = window_manager.CloseWindowOf(pid, 10000);
+    int status = 0;
+    for (int i = 0; i < 1000 && waitpid(pid, &status, WNOHANG) == 0; ++i) wxMilliSleep(10);
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return false;
+    }
+    return closed && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+
+  struct Case {
+    const char* name;
+    std::optional<WindowRect> placement;
+  };
+  for (const Case& c : {Case{"placed by the window manager", std::nullopt},
+                        Case{"placed by the profile", WindowRect{150, 120, 850, 640}}}) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(profile_path);
+    if (c.placement) {
+      platform::ProfileFile profile(profile_path);
+      StoreWindowPlacement(profile, *c.placement, WindowShowState::kNormal);
+      ASSERT_TRUE(profile.Save());
+    }
+    ASSERT_TRUE(run_program());
+    const WindowRect first = stored();
+    if (c.placement) {
+      EXPECT_EQ(first, *c.placement);
+    }
+    EXPECT_GT(first.right - first.left, 100);
+    EXPECT_GT(first.bottom - first.top, 100);
+    for (int run = 2; run <= 3; ++run) {
+      SCOPED_TRACE(run);
+      ASSERT_TRUE(run_program());
+      EXPECT_EQ(stored(), first);
+    }
+  }
 }
 
 }  // namespace

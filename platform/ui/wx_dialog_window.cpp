@@ -5,11 +5,11 @@
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/fontenum.h>
-#include <wx/msgdlg.h>
 #include <wx/utils.h>
 
 #include "platform/ui/queued_input.h"
 #include "platform/ui/wx_controls.h"
+#include "platform/ui/wx_message_box.h"
 #include "platform/ui/wx_message_style.h"
 #include "platform/ui/wx_text.h"
 
@@ -168,9 +168,8 @@ MessageAnswer WxDialogWindow::MessageBox(const std::string& text, const std::str
   for (int i = 0; i < cursor_level_; ++i) wxEndBusyCursor();
   // What the user did before the box came up does not answer it.
   if (cursor_level_ > 0) DropInputMadeMeanwhile();
-  wxMessageDialog box(dialog_, ToWxString(text), ToWxString(caption),
-                      WxMessageBoxStyle(icon, buttons));
-  const int wx_result = box.ShowModal();
+  const int wx_result = ShowWxMessageBox(dialog_, ToWxString(text), ToWxString(caption),
+                                         WxMessageBoxStyle(icon, buttons));
   for (int i = 0; i < cursor_level_; ++i) wxBeginBusyCursor();
   return AnswerFromWxResult(wx_result, buttons);
 }

@@ -149,10 +149,10 @@ class MessageBoxWatch final : public wxModalDialogHook {
 
  protected:
   int Enter(wxDialog* dialog) override {
-    auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+    auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
     if (box == nullptr) return wxID_NONE;
     messages.push_back(box->GetMessage().utf8_string());
-    return box->HasFlag(wxYES_NO) ? wxID_NO : wxID_OK;
+    return (box->GetMessageDialogStyle() & wxYES_NO) != 0 ? wxID_NO : wxID_OK;
   }
   void Exit(wxDialog* /*dialog*/) override {}
 };

@@ -2,9 +2,12 @@
 
 #include "platform/ui/wx_dialog_window.h"
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <gtk/gtk.h>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -13,6 +16,7 @@
 #include <wx/dialog.h>
 #include <wx/image.h>
 #include <wx/init.h>
+#include <wx/statbmp.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -302,6 +306,19 @@ TEST(WxDialogWindowTest, UserTypesClicksAndPressesEnter) {
   EXPECT_EQ(typed, "192.168.100.200");
 }
 
+// The size of the icon of the message box that is open now; 0 x 0 when it has none.
+wxSize MessageBoxIconSize() {
+  for (wxWindow* top : wxTopLevelWindows) {
+    auto* box = dynamic_cast<wxDialog*>(top);
+    if (box == nullptr || !box->IsModal() || Label(box) != kApplicationTitle) continue;
+    for (wxWindow* child : box->GetChildren()) {
+      auto* icon = dynamic_cast<wxStaticBitmap*>(child);
+      if (icon != nullptr && icon->GetBitmap().IsOk()) return icon->GetBitmap().GetSize();
+    }
+  }
+  return wxSize(0, 0);
+}
+
 int FocusedId() {
   wxWindow* focus = wxWindow::FindFocus();
   return focus != nullptr ? focus->GetId() : kNoControlId;
@@ -382,10 +399,12 @@ TEST(WxDialogWindowTest, MessageBoxesAskAndAnswer) {
     MessageAnswer answer = MessageAnswer::kOk;
     bool busy_during_box = true;
     bool busy_after_box = false;
+    wxSize icon_size;
     window.SetCommandHandler(ids::kEraseButton, [&] {
       window.BeginWaitCursor();
       window.wx_dialog()->CallAfter([&] {
         busy_during_box = wxIsBusy();
+        icon_size = MessageBoxIconSize();
         wxUIActionSimulator().Char(c.key);
       });
       answer = window.MessageBox("Erase Flash and EPLD?", kApplicationTitle,
@@ -397,6 +416,30 @@ TEST(WxDialogWindowTest, MessageBoxesAskAndAnswer) {
     EXPECT_EQ(answer, c.answer);
     EXPECT_FALSE(busy_during_box);
     EXPECT_TRUE(busy_after_box);
+    // The box shows its exclamation icon.
+    EXPECT_GE(icon_size.GetWidth(), 32);
+    EXPECT_GE(icon_size.GetHeight(), 32);
+  }
+}
+
+// The icon theme that draws the message boxes' icons (and the file dialogs') is installed: the
+// warning icon is a picture file of the theme, not the toolkit's small built-in stand-in.
+TEST(WxDialogWindowTest, TheIconThemeHasTheMessageBoxIcons) {
+  for (const char* name : {"dialog-warning", "dialog-information", "dialog-question"}) {
+    SCOPED_TRACE(name);
+    GtkIconInfo* info =
+        gtk_icon_theme_lookup_icon(gtk_icon_theme_get_default(), name, 48, GtkIconLookupFlags{});
+    ASSERT_NE(info, nullptr);
+    const char* file = gtk_icon_info_get_filename(info);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
+    GdkPixbuf* picture = gtk_icon_info_load_icon(info, nullptr);
+    EXPECT_NE(picture, nullptr) << file;
+    if (picture != nullptr) {
+      EXPECT_GE(gdk_pixbuf_get_width(picture), 32);
+      g_object_unref(picture);
+    }
+    g_object_unref(info);
   }
 }
 

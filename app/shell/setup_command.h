@@ -8,7 +8,7 @@ namespace zelvo::shell {
 
 // Runs the Update/Setup dialog modally, owned by `owner`, with `values` filled in. After OK the
 // dialog's seven values are copied back into `values` and the result is true; after Cancel
-// `values` stay as they were.
+// `values` stay as they were. F1 in the dialog shows its help page.
 bool RunSetupDialog(wxWindow* owner, SetupValues& values);
 
 }  // namespace zelvo::shell

@@ -67,6 +67,7 @@ WxDialogWindow::WxDialogWindow(wxWindow* parent, const DialogTemplate& dialog)
   dialog_->Bind(wxEVT_BUTTON, &WxDialogWindow::OnButton, this);
   dialog_->Bind(wxEVT_CHAR_HOOK, &WxDialogWindow::OnCharHook, this);
   dialog_->Bind(wxEVT_CLOSE_WINDOW, &WxDialogWindow::OnClose, this);
+  dialog_->Bind(wxEVT_HELP, &WxDialogWindow::OnHelp, this);
 }
 
 WxDialogWindow::~WxDialogWindow() {
@@ -225,6 +226,9 @@ void WxDialogWindow::OnCharHook(wxKeyEvent& event) {
     return;
   }
   switch (event.GetKeyCode()) {
+    case WXK_F1:
+      RequestHelp();
+      return;
     case WXK_ESCAPE:
       dispatcher_.Dispatch(kIdCancel);
       return;
@@ -241,6 +245,14 @@ void WxDialogWindow::OnCharHook(wxKeyEvent& event) {
     default:
       event.Skip();
   }
+}
+
+void WxDialogWindow::OnHelp(wxHelpEvent& /*event*/) {
+  RequestHelp();
+}
+
+void WxDialogWindow::RequestHelp() {
+  if (help_handler_ && !dispatcher_.busy()) help_handler_();
 }
 
 void WxDialogWindow::OnClose(wxCloseEvent& event) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/command_dispatcher.h"
@@ -14,6 +15,7 @@
 class wxCloseEvent;
 class wxCommandEvent;
 class wxDialog;
+class wxHelpEvent;
 class wxKeyEvent;
 class wxWindow;
 
@@ -59,6 +61,9 @@ class WxDialogWindow final : public DialogWindow, private WxControlHost {
   // missing or disabled, or a command still runs.
   bool Press(int id);
 
+  // What F1 (and the toolkit's help request) does in the window while no command runs.
+  void SetHelpHandler(std::function<void()> handler) { help_handler_ = std::move(handler); }
+
   wxDialog* wx_dialog() const { return dialog_; }
   const DialogTemplate& dialog_template() const { return dialog_template_; }
   // The wx window of each control, in template order.
@@ -76,6 +81,8 @@ class WxDialogWindow final : public DialogWindow, private WxControlHost {
   void CreateControls();
   void OnButton(wxCommandEvent& event);
   void OnCharHook(wxKeyEvent& event);
+  void OnHelp(wxHelpEvent& event);
+  void RequestHelp();
   void OnClose(wxCloseEvent& event);
   void FocusFirstTabStop();
   int DefaultButtonId() const;
@@ -87,6 +94,7 @@ class WxDialogWindow final : public DialogWindow, private WxControlHost {
   std::map<int, Control*> by_id_;
   CommandDispatcher dispatcher_{*this};
   NullStatusLine null_status_;
+  std::function<void()> help_handler_;
   int cursor_level_ = 0;
   bool ran_ = false;
   bool ended_ = false;

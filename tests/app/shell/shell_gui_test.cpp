@@ -23,6 +23,11 @@
 #include <wx/app.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/html/helpctrl.h>
+#include <wx/html/helpdlg.h>
+#include <wx/html/helpwnd.h>
+#include <wx/html/htmlwin.h>
 #include <wx/init.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
@@ -32,6 +37,7 @@
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
@@ -528,11 +534,118 @@ TEST_F(ShellGuiTest, TheAboutBoxAndTheMissingHelpPage) {
         EXPECT_FALSE(dialog->IsModal());
       });
 
-  // This test program has no help page beside it: the user is told so.
+  // This test program has no help book beside it: the user is told so, once.
   SendCommand(frame, command::kHelp);
   ASSERT_EQ(prompts_.messages.size(), 1u);
-  EXPECT_EQ(prompts_.messages[0].rfind("There is no help: the help page ", 0), 0u)
+  EXPECT_EQ(prompts_.messages[0].rfind("There is no help: the help book ", 0), 0u)
       << prompts_.messages[0];
+}
+
+// The page the help viewer `viewer` shows, as a file name.
+std::string ShownPage(wxHtmlHelpController* viewer) {
+  if (viewer == nullptr || viewer->GetHelpWindow() == nullptr) return "<no viewer>";
+  const std::string page = viewer->GetHelpWindow()->GetHtmlWindow()->GetOpenedPage().utf8_string();
+  return std::filesystem::path(page.substr(0, page.find('#'))).filename().string();
+}
+
+// Keeps the page of every modal help viewer that opens while it lives, and closes it at once.
+class ModalHelpWatch final : public wxModalDialogHook {
+ public:
+  ModalHelpWatch() { Register(); }
+  ~ModalHelpWatch() override { Unregister(); }
+  ModalHelpWatch(const ModalHelpWatch&) = delete;
+  ModalHelpWatch& operator=(const ModalHelpWatch&) = delete;
+
+  std::vector<std::string> pages;
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    auto* help = dynamic_cast<wxHtmlHelpDialog*>(dialog);
+    if (help == nullptr) return wxID_NONE;
+    pages.push_back(ShownPage(help->GetController()));
+    return wxID_CANCEL;
+  }
+  void Exit(wxDialog* /*dialog*/) override {}
+};
+
+TEST_F(ShellGuiTest, HelpShowsTheBookInItsOwnViewerWithThePageForTheWindow) {
+  options_.help_book_path = ZELVO_HELP_BOOK;
+  MessageBoxWatch boxes;
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  auto viewer = [] { return TheApp().help_viewer()->window_viewer(); };
+
+  // Help > Index: the contents; Using Help: the page on the viewer; F1 in the main window: the
+  // contents again, in the same viewer window.
+  SendCommand(frame, command::kHelpIndex);
+  ASSERT_NE(viewer(), nullptr);
+  wxFrame* help_window = viewer()->GetFrame();
+  ASSERT_NE(help_window, nullptr);
+  WaitShown(help_window);
+  EXPECT_TRUE(help_window->IsShown());
+  EXPECT_EQ(ShownPage(viewer()), "welcome.html");
+  EXPECT_NE(help_window->GetTitle().utf8_string().find("zelvoGDB Setup Help"), std::string::npos);
+  SendCommand(frame, command::kHelpUsing);
+  EXPECT_EQ(ShownPage(viewer()), "using-help.html");
+  SendCommand(frame, command::kHelp);  // F1
+  EXPECT_EQ(ShownPage(viewer()), "welcome.html");
+  EXPECT_EQ(viewer()->GetFrame(), help_window);
+
+  // F1 in the Update/Setup dialog: its own page, in a viewer over the dialog.
+  ModalHelpWatch modal_help;
+  WhileModal(
+      kSetupTitle, [&] { frame->ProcessCommand(command::kSetup); },
+      [&](wxDialog* /*dialog*/) {
+        EXPECT_TRUE(test::XPressKey("F1"));
+        for (int i = 0; i < 200 && modal_help.pages.empty(); ++i) Settle(1);
+      });
+  EXPECT_EQ(modal_help.pages, std::vector<std::string>{"setup-dialog.html"});
+
+  // Context help (Shift+F1, the toolbar's button): the next click on the main window asks for its
+  // page. The click comes while the click-for-help mode waits for it (Escape ends the mode should
+  // the click not be taken).
+  SendCommand(frame, command::kHelpUsing);
+  const wxRect area = frame->GetScreenRect();
+  wxTimer click;
+  click.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    test::XClickAt(area.GetX() + area.GetWidth() / 2, area.GetY() + area.GetHeight() / 2);
+  });
+  click.StartOnce(300);
+  wxTimer escape;
+  escape.Bind(wxEVT_TIMER, [](wxTimerEvent&) { test::XPressKey("Escape"); });
+  escape.StartOnce(5000);
+  {
+    // The mode takes its events from the running event loop, as in the program.
+    wxGUIEventLoop loop;
+    wxEventLoopActivator running(&loop);
+    frame->GetToolBar()->OnLeftClick(command::kContextHelp, false);
+  }
+  Settle();
+  EXPECT_EQ(ShownPage(viewer()), "main-window.html");
+
+  EXPECT_TRUE(prompts_.messages.empty());
+  EXPECT_EQ(boxes.messages, std::vector<std::string>{});
+}
+
+TEST_F(ShellGuiTest, AMissingHelpPageIsToldOnceAndClearly) {
+  // A copy of the book without the page on using help.
+  const std::filesystem::path book(ZELVO_HELP_BOOK);
+  const std::filesystem::path copy = std::filesystem::path(dir_) / "help";
+  std::filesystem::copy(book.parent_path(), copy);
+  std::filesystem::remove(copy / "using-help.html");
+  options_.help_book_path = (copy / book.filename()).string();
+  MessageBoxWatch boxes;
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  SendCommand(frame, command::kHelpUsing);
+  EXPECT_EQ(prompts_.messages,
+            std::vector<std::string>{"The help page " + (copy / "using-help.html").string() +
+                                     " is not installed."});
+  EXPECT_EQ(boxes.messages, std::vector<std::string>{});
+  // The rest of the book still shows.
+  SendCommand(frame, command::kHelpIndex);
+  EXPECT_EQ(ShownPage(TheApp().help_viewer()->window_viewer()), "welcome.html");
+  EXPECT_EQ(prompts_.messages.size(), 1u);
 }
 
 TEST_F(ShellGuiTest, AChangedDocumentAsksBeforeItIsReplacedOrTheProgramEnds) {

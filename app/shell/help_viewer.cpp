@@ -7,6 +7,7 @@
 #include <wx/dialog.h>
 #include <wx/filename.h>
 #include <wx/html/helpctrl.h>
+#include <wx/html/helpdlg.h>
 #include <wx/html/helpwnd.h>
 #include <wx/html/htmlwin.h>
 #include <wx/log.h>
@@ -28,6 +29,19 @@ bool IsModalDialog(wxWindow* window) {
 }
 
 constexpr const char* kTitleFormat = "zelvoGDB Setup Help: %s";
+
+// The viewer, with a title for its modal dialog too (the toolkit's says "Help" only).
+class CHelpController final : public wxHtmlHelpController {
+ public:
+  using wxHtmlHelpController::wxHtmlHelpController;
+
+ protected:
+  wxHtmlHelpDialog* CreateHelpDialog(wxHtmlHelpData* data) override {
+    wxHtmlHelpDialog* dialog = wxHtmlHelpController::CreateHelpDialog(data);
+    dialog->SetTitle("zelvoGDB Setup Help");
+    return dialog;
+  }
+};
 
 }  // namespace
 
@@ -56,7 +70,7 @@ std::string CHelpViewer::Missing(const std::string& page) const {
 std::unique_ptr<wxHtmlHelpController> CHelpViewer::OpenBook(wxWindow* owner, bool modal) const {
   long style = wxHF_DEFAULT_STYLE;
   if (modal) style |= wxHF_DIALOG | wxHF_MODAL;
-  auto viewer = std::make_unique<wxHtmlHelpController>(style, owner);
+  std::unique_ptr<wxHtmlHelpController> viewer = std::make_unique<CHelpController>(style, owner);
   viewer->SetTitleFormat(kTitleFormat);
   if (!viewer->AddBook(wxFileName(PathToWx(book_path_)))) return nullptr;
   return viewer;

@@ -557,12 +557,14 @@ class ModalHelpWatch final : public wxModalDialogHook {
   ModalHelpWatch& operator=(const ModalHelpWatch&) = delete;
 
   std::vector<std::string> pages;
+  std::vector<std::string> titles;
 
  protected:
   int Enter(wxDialog* dialog) override {
     auto* help = dynamic_cast<wxHtmlHelpDialog*>(dialog);
     if (help == nullptr) return wxID_NONE;
     pages.push_back(ShownPage(help->GetController()));
+    titles.push_back(help->GetTitle().utf8_string());
     return wxID_CANCEL;
   }
   void Exit(wxDialog* /*dialog*/) override {}
@@ -600,6 +602,7 @@ TEST_F(ShellGuiTest, HelpShowsTheBookInItsOwnViewerWithThePageForTheWindow) {
         for (int i = 0; i < 200 && modal_help.pages.empty(); ++i) Settle(1);
       });
   EXPECT_EQ(modal_help.pages, std::vector<std::string>{"setup-dialog.html"});
+  EXPECT_EQ(modal_help.titles, std::vector<std::string>{"zelvoGDB Setup Help"});
 
   // Context help (Shift+F1, the toolbar's button): the next click on the main window asks for its
   // page. The click comes while the click-for-help mode waits for it (Escape ends the mode should

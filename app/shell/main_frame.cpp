@@ -36,16 +36,18 @@ std::vector<WindowRect> DisplayAreas() {
 
 }  // namespace
 
+// clang-format off
 wxBEGIN_EVENT_TABLE(CMainFrame, wxDocParentFrame)
-    EVT_MENU(command::kViewToolbar, CMainFrame::OnViewToolbar)
-        EVT_MENU(command::kViewStatusBar, CMainFrame::OnViewStatusBar)
-            EVT_UPDATE_UI(command::kViewToolbar, CMainFrame::OnUpdateViewToolbar)
-                EVT_UPDATE_UI(command::kViewStatusBar, CMainFrame::OnUpdateViewStatusBar)
-                    EVT_MENU(command::kAppExit, CMainFrame::OnAppExit) EVT_IDLE(CMainFrame::OnIdle)
-                        wxEND_EVENT_TABLE()
+  EVT_MENU(command::kViewToolbar, CMainFrame::OnViewToolbar)
+  EVT_MENU(command::kViewStatusBar, CMainFrame::OnViewStatusBar)
+  EVT_UPDATE_UI(command::kViewToolbar, CMainFrame::OnUpdateViewToolbar)
+  EVT_UPDATE_UI(command::kViewStatusBar, CMainFrame::OnUpdateViewStatusBar)
+  EVT_MENU(command::kAppExit, CMainFrame::OnAppExit)
+  EVT_IDLE(CMainFrame::OnIdle)
+wxEND_EVENT_TABLE()
+// clang-format on
 
-                            CMainFrame::CMainFrame(wxDocManager* manager,
-                                                   const platform::ProfileFile& profile)
+CMainFrame::CMainFrame(wxDocManager* manager, const platform::ProfileFile& profile)
     : wxDocParentFrame(manager, nullptr, wxID_ANY, kMainWindowTitle, wxDefaultPosition,
                        kDefaultSize) {
   if (const std::optional<WindowRect> placement = PlacementToRestore(profile, DisplayAreas())) {

@@ -8,6 +8,7 @@
 #include "app/shell/string_table.h"
 #include "app/shell/wx_shell_text.h"
 #include "platform/dialog_feedback.h"
+#include "platform/ui/wx_message_box.h"
 
 namespace zelvo::shell {
 namespace {
@@ -40,17 +41,17 @@ std::optional<std::string> WxShellPrompts::AskSavePath(wxWindow* owner,
   // The dialog asked about the name as typed; a file under the completed name is asked about
   // here.
   if (path != chosen && Exists(path)) {
-    wxMessageDialog box(owner, MessageToWx(path + " already exists.\nDo you want to replace it?"),
-                        Caption(), wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION);
-    if (box.ShowModal() != wxID_YES) return std::nullopt;
+    const int answer = platform::ui::ShowWxMessageBox(
+        owner, MessageToWx(path + " already exists.\nDo you want to replace it?"), Caption(),
+        wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION);
+    if (answer != wxID_YES) return std::nullopt;
   }
   return path;
 }
 
 SaveChangesAnswer WxShellPrompts::AskSaveChanges(wxWindow* owner, const std::string& question) {
-  wxMessageDialog box(owner, MessageToWx(question), Caption(),
-                      wxYES_NO | wxCANCEL | wxICON_EXCLAMATION);
-  switch (box.ShowModal()) {
+  switch (platform::ui::ShowWxMessageBox(owner, MessageToWx(question), Caption(),
+                                         wxYES_NO | wxCANCEL | wxICON_EXCLAMATION)) {
     case wxID_YES:
       return SaveChangesAnswer::kYes;
     case wxID_NO:
@@ -61,8 +62,7 @@ SaveChangesAnswer WxShellPrompts::AskSaveChanges(wxWindow* owner, const std::str
 }
 
 void WxShellPrompts::ShowMessage(wxWindow* owner, const std::string& text) {
-  wxMessageDialog box(owner, MessageToWx(text), Caption(), wxOK | wxICON_EXCLAMATION);
-  box.ShowModal();
+  platform::ui::ShowWxMessageBox(owner, MessageToWx(text), Caption(), wxOK | wxICON_EXCLAMATION);
 }
 
 }  // namespace zelvo::shell

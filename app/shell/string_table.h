@@ -10,9 +10,10 @@ namespace zelvo {
 inline constexpr const char* kMainWindowTitle = "zelvoGDB";
 // The name of a new document.
 inline constexpr const char* kUntitled = "Untitled";
-// The file dialogs' filter and the extension a name without one gets.
+// The file dialogs' filters (the documents first, then every file) and the extension a name
+// without one gets.
 inline constexpr const char* kDocumentFileType = "zelvoGDB Setup";
-inline constexpr const char* kDocumentFilter = "zelvoGDB Setup (*.gdb)|*.gdb";
+inline constexpr const char* kDocumentFilter = "zelvoGDB Setup (*.gdb)|*.gdb|All Files (*.*)|*";
 inline constexpr const char* kDocumentExtension = ".gdb";
 
 // The status bar's message pane when nothing else is shown there.

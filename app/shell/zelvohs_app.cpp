@@ -1,10 +1,9 @@
 #include "app/shell/zelvohs_app.h"
 
-#include <sys/stat.h>
-
 #include <optional>
 
 #include <wx/menu.h>
+#include <wx/cshelp.h>
 #include <wx/utils.h>
 
 #include "app/shell/about_box.h"
@@ -31,23 +30,23 @@ std::string JoinArguments(const std::vector<std::string>& arguments) {
   return CommandLineTail(static_cast<int>(argv.size()), argv.data());
 }
 
-bool IsFile(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(CZelvohsApp, wxApp) EVT_MENU(command::kAppAbout, CZelvohsApp::OnAppAbout)
-    EVT_MENU(command::kFileNew, CZelvohsApp::OnFileNew) EVT_MENU(command::kFileOpen,
-                                                                 CZelvohsApp::OnFileOpen)
-        EVT_MENU_RANGE(command::kFileRecent1, command::kFileRecent1 + 3, CZelvohsApp::OnRecentFile)
-            EVT_MENU(command::kHelpIndex, CZelvohsApp::OnHelpIndex)
-                EVT_MENU(command::kHelpUsing, CZelvohsApp::OnHelpUsing)
-                    EVT_MENU(command::kHelp, CZelvohsApp::OnHelp)
-                        EVT_MENU(command::kContextHelp, CZelvohsApp::OnHelp) wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(CZelvohsApp, wxApp)
+  EVT_MENU(command::kAppAbout, CZelvohsApp::OnAppAbout)
+  EVT_MENU(command::kFileNew, CZelvohsApp::OnFileNew)
+  EVT_MENU(command::kFileOpen, CZelvohsApp::OnFileOpen)
+  EVT_MENU_RANGE(command::kFileRecent1, command::kFileRecent1 + 3, CZelvohsApp::OnRecentFile)
+  EVT_MENU(command::kHelpIndex, CZelvohsApp::OnHelpIndex)
+  EVT_MENU(command::kHelpUsing, CZelvohsApp::OnHelpUsing)
+  EVT_MENU(command::kHelp, CZelvohsApp::OnHelp)
+  EVT_MENU(command::kContextHelp, CZelvohsApp::OnContextHelp)
+  EVT_HELP(wxID_ANY, CZelvohsApp::OnHelpRequest)
+wxEND_EVENT_TABLE()
+// clang-format on
 
-                            CZelvohsApp& TheApp() {
+CZelvohsApp& TheApp() {
   return *static_cast<CZelvohsApp*>(wxApp::GetInstance());
 }
 
@@ -85,6 +84,10 @@ bool CZelvohsApp::StartSession(const SessionOptions& options) {
     return ports.Find(platform::kPortsSection, key);
   });
 
+  help_ = std::make_unique<CHelpViewer>(options.help_book_path.empty()
+                                            ? HelpBookPath(platform::ExecutablePath())
+                                            : options.help_book_path);
+
   doc_manager_ = new CDocManager;
   new wxDocTemplate(doc_manager_, kDocumentFileType, "*.gdb", wxEmptyString, "gdb",
                     kMainWindowTitle, kMainWindowTitle, wxCLASSINFO(CZelvohsDoc),
@@ -98,6 +101,11 @@ bool CZelvohsApp::StartSession(const SessionOptions& options) {
   frame->GetMenuBar()->Check(command::kFastUpdate, fast_update_);
   frame->Bind(
       wxEVT_MENU, [this](wxCommandEvent&) { SetFastUpdate(!fast_update_); }, command::kFastUpdate);
+  // Shown before the view and the document are made, which give the window its native
+  // resources: only a window without them waits for the window manager to tell the size of its
+  // frame before it appears, so that the stored rectangle is the one the window gets (otherwise
+  // it would grow by the frame at every start). Nothing is drawn before the document is there.
+  if (frame->bars_created()) frame->Show();
   if (!frame->bars_created() || doc_manager_->CreateNewDocument() == nullptr) {
     prompts().ShowMessage(nullptr, kFailedToCreateDocument);
     EndSession();
@@ -109,7 +117,6 @@ bool CZelvohsApp::StartSession(const SessionOptions& options) {
   CZelvohsDoc* doc = document();
   const StartupOutcome outcome = OpenStartupDocument(doc->settings(), choice);
   if (outcome.opened) doc->AdoptFile(choice.path);
-  frame->Show();
   if (!outcome.message.empty()) {
     prompts().ShowMessage(frame, outcome.message);
     // A recent file that cannot be read would stop every later start the same way.
@@ -121,6 +128,7 @@ bool CZelvohsApp::StartSession(const SessionOptions& options) {
 void CZelvohsApp::EndSession() {
   // A run ends without questions: the main window's close has asked them already.
   if (CZelvohsDoc* doc = document()) doc->Modify(false);
+  help_.reset();  // its window goes with it
   if (frame_) {
     frame_->Destroy();
     frame_ = nullptr;
@@ -173,18 +181,11 @@ OpenResult CZelvohsApp::OpenDocumentFile(const std::string& path) {
   return doc->OpenFile(path);
 }
 
-void CZelvohsApp::ShowHelp(const std::string& topic) {
-  const std::string page = HelpPagePath(platform::ExecutablePath());
-  if (page.empty() || !IsFile(page)) {
-    prompts().ShowMessage(main_frame(), "There is no help: the help page " +
-                                            (page.empty() ? std::string(kHelpPageName) : page) +
-                                            " is not installed.");
-    return;
-  }
-  if (!wxLaunchDefaultBrowser(wxString::FromUTF8(FileUrl(page, topic)))) {
-    prompts().ShowMessage(main_frame(),
-                          "The help page " + page + " could not be shown: no web browser started.");
-  }
+void CZelvohsApp::ShowHelp(wxWindow* owner, const std::string& page) {
+  if (!help_) return;
+  const std::string message =
+      page.empty() ? help_->ShowContents(owner) : help_->ShowPage(owner, page);
+  if (!message.empty()) prompts().ShowMessage(owner, message);
 }
 
 void CZelvohsApp::OnAppAbout(wxCommandEvent& /*event*/) {
@@ -211,15 +212,27 @@ void CZelvohsApp::OnRecentFile(wxCommandEvent& event) {
 }
 
 void CZelvohsApp::OnHelpIndex(wxCommandEvent& /*event*/) {
-  ShowHelp(kHelpTopicContents);
+  ShowHelp(main_frame(), "");
 }
 
 void CZelvohsApp::OnHelpUsing(wxCommandEvent& /*event*/) {
-  ShowHelp(kHelpTopicUsingHelp);
+  ShowHelp(main_frame(), kHelpUsingHelpPage);
 }
 
 void CZelvohsApp::OnHelp(wxCommandEvent& /*event*/) {
-  ShowHelp(kHelpTopicContents);
+  // F1 in the main window (the Update/Setup dialog answers F1 itself, with its own page).
+  ShowHelp(main_frame(), "");
+}
+
+void CZelvohsApp::OnContextHelp(wxCommandEvent& /*event*/) {
+  // The pointer becomes a question mark; the window clicked next is asked for help
+  // (OnHelpRequest), Escape ends the mode.
+  if (CMainFrame* frame = main_frame()) wxContextHelp click_for_help(frame, true);
+}
+
+void CZelvohsApp::OnHelpRequest(wxHelpEvent& /*event*/) {
+  // A part of the main window asked for help.
+  ShowHelp(main_frame(), kHelpMainWindowPage);
 }
 
 }  // namespace zelvo::shell

@@ -1,18 +1,21 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <wx/app.h>
 #include <wx/weakref.h>
 
+#include "app/shell/help_viewer.h"
 #include "app/shell/recent_file_list.h"
 #include "app/shell/shell_prompts.h"
 #include "app/shell/zelvohs_doc.h"
 #include "platform/profile_file.h"
 
 class wxDocManager;
+class wxHelpEvent;
 
 namespace zelvo::shell {
 
@@ -26,6 +29,8 @@ struct SessionOptions {
   std::vector<std::string> arguments;
   // Who asks the user and tells them; nullptr for the toolkit's file dialogs and message boxes.
   ShellPrompts* prompts = nullptr;
+  // The help book; empty for the one installed beside the program (HelpBookPath).
+  std::string help_book_path;
 };
 
 // zelvoGDB Setup: the application object. Start-up loads the profile, installs its "Ports"
@@ -71,9 +76,13 @@ class CZelvohsApp final : public wxApp {
   // File Open for `path`, as the File menu's recent entries do it.
   OpenResult OpenDocumentFile(const std::string& path);
 
+  // Shows `page` of the help book (its contents when empty) over `owner`; tells the user when
+  // the help is not installed.
+  void ShowHelp(wxWindow* owner, const std::string& page);
+  CHelpViewer* help_viewer() const { return help_.get(); }
+
  private:
   void RecentFilesChanged();
-  void ShowHelp(const std::string& topic);
   void OnAppAbout(wxCommandEvent& event);
   void OnFileNew(wxCommandEvent& event);
   void OnFileOpen(wxCommandEvent& event);
@@ -81,6 +90,8 @@ class CZelvohsApp final : public wxApp {
   void OnHelpIndex(wxCommandEvent& event);
   void OnHelpUsing(wxCommandEvent& event);
   void OnHelp(wxCommandEvent& event);
+  void OnContextHelp(wxCommandEvent& event);
+  void OnHelpRequest(wxHelpEvent& event);
 
   WxShellPrompts wx_prompts_;
   ShellPrompts* prompts_ = &wx_prompts_;
@@ -89,6 +100,7 @@ class CZelvohsApp final : public wxApp {
   bool fast_update_ = false;
   wxDocManager* doc_manager_ = nullptr;
   wxWeakRef<wxWindow> frame_;
+  std::unique_ptr<CHelpViewer> help_;
 
   wxDECLARE_EVENT_TABLE();
 };

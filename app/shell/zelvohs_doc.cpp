@@ -1,7 +1,5 @@
 #include "app/shell/zelvohs_doc.h"
 
-#include <sys/stat.h>
-
 #include <optional>
 
 #include "app/shell/command_ids.h"
@@ -15,11 +13,6 @@
 namespace zelvo::shell {
 namespace {
 
-bool Exists(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0;
-}
-
 std::string FileNameOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -29,11 +22,15 @@ std::string FileNameOf(const std::string& path) {
 
 wxIMPLEMENT_DYNAMIC_CLASS(CZelvohsDoc, wxDocument);
 
-wxBEGIN_EVENT_TABLE(CZelvohsDoc, wxDocument) EVT_MENU(command::kSetup, CZelvohsDoc::OnSetup)
-    EVT_MENU(command::kFileSave, CZelvohsDoc::OnFileSave)
-        EVT_MENU(command::kFileSaveAs, CZelvohsDoc::OnFileSaveAs) wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(CZelvohsDoc, wxDocument)
+  EVT_MENU(command::kSetup, CZelvohsDoc::OnSetup)
+  EVT_MENU(command::kFileSave, CZelvohsDoc::OnFileSave)
+  EVT_MENU(command::kFileSaveAs, CZelvohsDoc::OnFileSaveAs)
+wxEND_EVENT_TABLE()
+// clang-format on
 
-            std::string CZelvohsDoc::path() const {
+std::string CZelvohsDoc::path() const {
   return GetDocumentSaved() ? PathFromWx(GetFilename()) : std::string();
 }
 
@@ -93,7 +90,8 @@ bool CZelvohsDoc::OnSaveModified() {
 
 bool CZelvohsDoc::Save() {
   const std::string current = path();
-  if (current.empty() || (Exists(current) && !IsWritableFile(current))) return SaveAs();
+  // No file yet, a read-only one, or one deleted meanwhile: the user chooses where.
+  if (current.empty() || !IsWritableFile(current)) return SaveAs();
   return SaveTo(current);
 }
 
@@ -115,29 +113,12 @@ bool CZelvohsDoc::SaveTo(const std::string& path) {
   return true;
 }
 
-bool CZelvohsDoc::DoOpenDocument(const wxString& file) {
-  zelvo::CZelvohsDoc loaded;
-  const DocumentFileResult result = LoadDocumentFile(loaded, PathFromWx(file));
-  if (!result.ok) {
-    ShowMessage(result.message);
-    return false;
-  }
-  settings_ = loaded;
-  return true;
-}
-
-bool CZelvohsDoc::DoSaveDocument(const wxString& file) {
-  const DocumentFileResult result = SaveDocumentFile(settings_, PathFromWx(file));
-  if (!result.ok) ShowMessage(result.message);
-  return result.ok;
-}
-
 void CZelvohsDoc::OnSetup(wxCommandEvent& /*event*/) {
-  SetupValues values = CopySetupValues(settings_);
-  if (RunSetupDialog(TheApp().main_frame(), values, TheApp().fast_update()) &&
-      ApplySetupValues(settings_, values)) {
-    Modify(true);
-  }
+  settings_.OnSetup([](SetupValues& values) {
+    return RunSetupDialog(TheApp().main_frame(), values, TheApp().fast_update());
+  });
+  // The settings mark themselves modified when the dialog changed a value.
+  if (settings_.IsModified()) Modify(true);
 }
 
 void CZelvohsDoc::OnFileSave(wxCommandEvent& /*event*/) {

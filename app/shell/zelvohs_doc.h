@@ -43,14 +43,10 @@ class CZelvohsDoc final : public wxDocument {
   // "Save changes to %1?" for a modified document: Yes saves (and a failed or cancelled save
   // keeps the document), No goes on without saving, Cancel stops.
   bool OnSaveModified() override;
-  // Saves to the document's file; a document without one, or whose file is read-only, is saved
-  // through Save As.
+  // Saves to the document's file; a document without one, or whose file is read-only or no longer
+  // there, is saved through Save As.
   bool Save() override;
   bool SaveAs() override;
-
- protected:
-  bool DoOpenDocument(const wxString& file) override;
-  bool DoSaveDocument(const wxString& file) override;
 
  private:
   void OnSetup(wxCommandEvent& event);

@@ -13,10 +13,13 @@ namespace zelvo::shell {
 
 wxIMPLEMENT_DYNAMIC_CLASS(CZelvohsView, wxView);
 
-wxBEGIN_EVENT_TABLE(CZelvohsView, wxView) EVT_MENU(command::kFilePrint, CZelvohsView::OnFilePrint)
-    wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(CZelvohsView, wxView)
+  EVT_MENU(command::kFilePrint, CZelvohsView::OnFilePrint)
+wxEND_EVENT_TABLE()
+// clang-format on
 
-        bool CZelvohsView::OnCreate(wxDocument* /*doc*/, long /*flags*/) {
+bool CZelvohsView::OnCreate(wxDocument* /*doc*/, long /*flags*/) {
   wxFrame* frame = TheApp().main_frame();
   if (frame == nullptr) return false;
   SetFrame(frame);

@@ -5,10 +5,11 @@
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/fontenum.h>
-#include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include "platform/ui/queued_input.h"
 #include "platform/ui/wx_controls.h"
+#include "platform/ui/wx_message_box.h"
 #include "platform/ui/wx_message_style.h"
 #include "platform/ui/wx_text.h"
 
@@ -66,6 +67,7 @@ WxDialogWindow::WxDialogWindow(wxWindow* parent, const DialogTemplate& dialog)
   dialog_->Bind(wxEVT_BUTTON, &WxDialogWindow::OnButton, this);
   dialog_->Bind(wxEVT_CHAR_HOOK, &WxDialogWindow::OnCharHook, this);
   dialog_->Bind(wxEVT_CLOSE_WINDOW, &WxDialogWindow::OnClose, this);
+  dialog_->Bind(wxEVT_HELP, &WxDialogWindow::OnHelp, this);
 }
 
 WxDialogWindow::~WxDialogWindow() {
@@ -165,9 +167,10 @@ MessageAnswer WxDialogWindow::MessageBox(const std::string& text, const std::str
                                          MessageIcon icon, MessageButtons buttons) {
   // The box itself shows the normal cursor; the command's levels come back after it.
   for (int i = 0; i < cursor_level_; ++i) wxEndBusyCursor();
-  wxMessageDialog box(dialog_, ToWxString(text), ToWxString(caption),
-                      WxMessageBoxStyle(icon, buttons));
-  const int wx_result = box.ShowModal();
+  // What the user did before the box came up does not answer it.
+  if (cursor_level_ > 0) DropInputMadeMeanwhile();
+  const int wx_result = ShowWxMessageBox(dialog_, ToWxString(text), ToWxString(caption),
+                                         WxMessageBoxStyle(icon, buttons));
   for (int i = 0; i < cursor_level_; ++i) wxBeginBusyCursor();
   return AnswerFromWxResult(wx_result, buttons);
 }
@@ -180,6 +183,8 @@ void WxDialogWindow::BeginWaitCursor() {
 
 void WxDialogWindow::EndWaitCursor() {
   if (cursor_level_ == 0) return;  // an unmatched end does not upset the nesting
+  // Input made under the wait cursor goes before the cursor says that input counts again.
+  if (cursor_level_ == 1) DropInputMadeMeanwhile();
   --cursor_level_;
   wxEndBusyCursor();
 }
@@ -192,12 +197,19 @@ bool WxDialogWindow::Press(int id) {
 
 void WxDialogWindow::ShowNow() {
   if (!dialog_->IsShown()) return;
-  // Painting and layout only: clicks and keys wait until the command has ended.
+  // Painting and layout only: clicks and keys wait in the queue (and are dropped when the
+  // command ends).
   wxEventLoopBase* loop = wxEventLoopBase::GetActive();
   if (loop != nullptr && !loop->IsYielding()) loop->YieldFor(wxEVT_CATEGORY_UI);
   // The toolkit paints at most once a frame: a text set soon after another would wait for the
   // next frame, which does not come while the command blocks. Paint what is due now.
   dialog_->Update();
+}
+
+void WxDialogWindow::DropInputMadeMeanwhile() {
+  // The yield puts the input it holds back into the queue, from which it is dropped.
+  ShowNow();
+  DropQueuedUserInput();
 }
 
 void WxDialogWindow::OnButton(wxCommandEvent& event) {
@@ -214,6 +226,9 @@ void WxDialogWindow::OnCharHook(wxKeyEvent& event) {
     return;
   }
   switch (event.GetKeyCode()) {
+    case WXK_F1:
+      RequestHelp();
+      return;
     case WXK_ESCAPE:
       dispatcher_.Dispatch(kIdCancel);
       return;
@@ -230,6 +245,14 @@ void WxDialogWindow::OnCharHook(wxKeyEvent& event) {
     default:
       event.Skip();
   }
+}
+
+void WxDialogWindow::OnHelp(wxHelpEvent& /*event*/) {
+  RequestHelp();
+}
+
+void WxDialogWindow::RequestHelp() {
+  if (help_handler_ && !dispatcher_.busy()) help_handler_();
 }
 
 void WxDialogWindow::OnClose(wxCloseEvent& event) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/command_dispatcher.h"
@@ -14,6 +15,7 @@
 class wxCloseEvent;
 class wxCommandEvent;
 class wxDialog;
+class wxHelpEvent;
 class wxKeyEvent;
 class wxWindow;
 
@@ -25,9 +27,11 @@ namespace zelvo::platform::ui {
 // it), the default button pressed by Enter, Cancel by Escape and by closing the window. Without
 // a system menu the window has no close box.
 //
-// While a command runs, the window takes no input but keeps painting: every text set on a
-// control, every change of a control's enabled state and every new wait-cursor level repaints
-// the window at once, holding the user's input back until the command ends.
+// While a command runs (the wait cursor shows), the window takes no input but keeps painting:
+// every text set on a control, every change of a control's enabled state and every new
+// wait-cursor level repaints the window at once. The clicks and keys the user makes meanwhile
+// are dropped when the last wait-cursor level ends, and before a message box shows, so they
+// have no effect afterwards.
 //
 // Texts pass as Latin-1 (wx_text.h). The window runs modally once.
 class WxDialogWindow final : public DialogWindow, private WxControlHost {
@@ -57,6 +61,9 @@ class WxDialogWindow final : public DialogWindow, private WxControlHost {
   // missing or disabled, or a command still runs.
   bool Press(int id);
 
+  // What F1 (and the toolkit's help request) does in the window while no command runs.
+  void SetHelpHandler(std::function<void()> handler) { help_handler_ = std::move(handler); }
+
   wxDialog* wx_dialog() const { return dialog_; }
   const DialogTemplate& dialog_template() const { return dialog_template_; }
   // The wx window of each control, in template order.
@@ -70,9 +77,12 @@ class WxDialogWindow final : public DialogWindow, private WxControlHost {
   };
 
   void ShowNow() override;
+  void DropInputMadeMeanwhile();
   void CreateControls();
   void OnButton(wxCommandEvent& event);
   void OnCharHook(wxKeyEvent& event);
+  void OnHelp(wxHelpEvent& event);
+  void RequestHelp();
   void OnClose(wxCloseEvent& event);
   void FocusFirstTabStop();
   int DefaultButtonId() const;
@@ -84,6 +94,7 @@ class WxDialogWindow final : public DialogWindow, private WxControlHost {
   std::map<int, Control*> by_id_;
   CommandDispatcher dispatcher_{*this};
   NullStatusLine null_status_;
+  std::function<void()> help_handler_;
   int cursor_level_ = 0;
   bool ran_ = false;
   bool ended_ = false;

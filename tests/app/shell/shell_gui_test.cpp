@@ -15,6 +15,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,13 +23,21 @@
 #include <wx/app.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/html/helpctrl.h>
+#include <wx/html/helpdlg.h>
+#include <wx/html/helpwnd.h>
+#include <wx/html/htmlwin.h>
 #include <wx/init.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/print.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
@@ -42,9 +51,19 @@
 #include "platform/profile_file.h"
 #include "platform/ui/setup_dialog_template.h"
 #include "platform/ui/wx_screenshot.h"
+#include "tests/platform/ui/x_test_input.h"
+#include "tests/platform/ui/x_window_manager.h"
 #include "tools/update_images.h"
 
 extern char** environ;
+
+namespace zelvo {
+
+void PrintTo(const WindowRect& rect, std::ostream* out) {
+  *out << "{" << rect.left << ", " << rect.top << ", " << rect.right << ", " << rect.bottom << "}";
+}
+
+}  // namespace zelvo
 
 namespace zelvo::shell {
 namespace {
@@ -123,6 +142,27 @@ class SimulatedBoxProgram {
   pid_t pid_ = -1;
   int out_ = -1;
   std::string pty_;
+};
+
+// Keeps the texts of the message boxes shown while it lives, and answers them No (or OK) without
+// showing them.
+class MessageBoxWatch final : public wxModalDialogHook {
+ public:
+  MessageBoxWatch() { Register(); }
+  ~MessageBoxWatch() override { Unregister(); }
+  MessageBoxWatch(const MessageBoxWatch&) = delete;
+  MessageBoxWatch& operator=(const MessageBoxWatch&) = delete;
+
+  std::vector<std::string> messages;
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
+    if (box == nullptr) return wxID_NONE;
+    messages.push_back(box->GetMessage().utf8_string());
+    return (box->GetMessageDialogStyle() & wxYES_NO) != 0 ? wxID_NO : wxID_OK;
+  }
+  void Exit(wxDialog* /*dialog*/) override {}
 };
 
 void Settle(int rounds = 10) {
@@ -214,12 +254,18 @@ class ShellGuiTest : public ::testing::Test {
     options_.prompts = &prompts_;
     // No update files unless a test makes some.
     setenv("ZELVO_UPDATE_DIR", dir_.c_str(), 1);
+    if (const char* config_home = std::getenv("XDG_CONFIG_HOME")) config_home_ = config_home;
   }
   void TearDown() override {
     TheApp().EndSession();
     wxTheApp->ProcessIdle();
     Settle();
     unsetenv("ZELVO_COM1");
+    if (config_home_) {
+      setenv("XDG_CONFIG_HOME", config_home_->c_str(), 1);
+    } else {
+      unsetenv("XDG_CONFIG_HOME");
+    }
     std::filesystem::remove_all(dir_);
   }
 
@@ -248,17 +294,19 @@ class ShellGuiTest : public ::testing::Test {
   }
 
   std::string dir_;
+  std::optional<std::string> config_home_;
   ScriptedPrompts prompts_;
   SessionOptions options_;
 };
 
 TEST_F(ShellGuiTest, SetupConnectUpdateSaveAndReopenAtTheNextStart) {
-  // As a user runs it: the profile in the XDG configuration directory, the box on COM1, the
+  // As a user runs it: the profile in the XDG configuration directory (one of the test's own,
+  // so a run outside the test command leaves the user's profile alone), the box on COM1, the
   // update files beside the program.
+  const std::string config_home = dir_ + "/xdg-config";
+  setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
   options_.profile_path = platform::DefaultProfilePath("zelvogdb-setup");
-  ASSERT_EQ(options_.profile_path,
-            std::string(std::getenv("XDG_CONFIG_HOME")) + "/zelvogdb/zelvogdb-setup.INI");
-  std::filesystem::remove(options_.profile_path);
+  ASSERT_EQ(options_.profile_path, config_home + "/zelvogdb/zelvogdb-setup.INI");
   SimulatedBoxProgram box;
   ASSERT_FALSE(box.pty().empty());
   setenv("ZELVO_COM1", box.pty().c_str(), 1);
@@ -292,7 +340,16 @@ TEST_F(ShellGuiTest, SetupConnectUpdateSaveAndReopenAtTheNextStart) {
         EXPECT_EQ(Label(dialog, ids::kSerialNumberDisplay), "12345678");
         EXPECT_EQ(Label(dialog, ids::kMacAddressDisplay), "0A1B2C123456");
         EXPECT_FALSE(dialog->FindWindow(ids::kConnectButton)->IsEnabled());
+        // A click on Erase while the Update runs (queued at the X server now, seen by the
+        // program during the Update) has no effect: no Erase question afterwards, and the
+        // Update's final text stays.
+        const wxRect erase = dialog->FindWindow(ids::kEraseButton)->GetScreenRect();
+        EXPECT_TRUE(test::XClickAt(erase.GetX() + erase.GetWidth() / 2,
+                                   erase.GetY() + erase.GetHeight() / 2));
+        MessageBoxWatch boxes;
         ASSERT_TRUE(Click(dialog, ids::kUpdateButton));
+        Settle(20);
+        EXPECT_EQ(boxes.messages, std::vector<std::string>{});
         EXPECT_EQ(Label(dialog, ids::kStatusLine), "Updating firmware and logic passed!");
         EXPECT_EQ(Label(dialog, ids::kFirmwareCurrentDisplay), "1.05");
         EXPECT_EQ(Label(dialog, ids::kLogicCurrentDisplay), "0.12");
@@ -336,6 +393,14 @@ TEST_F(ShellGuiTest, SetupConnectUpdateSaveAndReopenAtTheNextStart) {
   const std::string recent_label = recent->GetItemLabel().utf8_string();
   EXPECT_EQ(recent_label.rfind("&1 ", 0), 0u) << recent_label;
   EXPECT_TRUE(recent_label.ends_with("/e2e.gdb")) << recent_label;
+
+  // A document whose file has been deleted meanwhile is saved through Save As, as a read-only
+  // one is.
+  ASSERT_TRUE(std::filesystem::remove(saved));
+  EXPECT_TRUE(frame->ProcessCommand(command::kFileSave));
+  EXPECT_EQ(prompts_.suggested, (std::vector<std::string>{"Untitled.gdb", "e2e.gdb"}));
+  EXPECT_TRUE(std::filesystem::is_regular_file(saved));
+  EXPECT_EQ(frame->GetTitle().utf8_string(), "e2e.gdb - zelvoGDB");
 
   // Closing a saved document asks nothing and keeps the window's place.
   frame->SetSize(120, 90, 700, 500);
@@ -522,11 +587,121 @@ TEST_F(ShellGuiTest, TheAboutBoxAndTheMissingHelpPage) {
         EXPECT_FALSE(dialog->IsModal());
       });
 
-  // This test program has no help page beside it: the user is told so.
+  // This test program has no help book beside it: the user is told so, once.
   SendCommand(frame, command::kHelp);
   ASSERT_EQ(prompts_.messages.size(), 1u);
-  EXPECT_EQ(prompts_.messages[0].rfind("There is no help: the help page ", 0), 0u)
+  EXPECT_EQ(prompts_.messages[0].rfind("There is no help: the help book ", 0), 0u)
       << prompts_.messages[0];
+}
+
+// The page the help viewer `viewer` shows, as a file name.
+std::string ShownPage(wxHtmlHelpController* viewer) {
+  if (viewer == nullptr || viewer->GetHelpWindow() == nullptr) return "<no viewer>";
+  const std::string page = viewer->GetHelpWindow()->GetHtmlWindow()->GetOpenedPage().utf8_string();
+  return std::filesystem::path(page.substr(0, page.find('#'))).filename().string();
+}
+
+// Keeps the page of every modal help viewer that opens while it lives, and closes it at once.
+class ModalHelpWatch final : public wxModalDialogHook {
+ public:
+  ModalHelpWatch() { Register(); }
+  ~ModalHelpWatch() override { Unregister(); }
+  ModalHelpWatch(const ModalHelpWatch&) = delete;
+  ModalHelpWatch& operator=(const ModalHelpWatch&) = delete;
+
+  std::vector<std::string> pages;
+  std::vector<std::string> titles;
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    auto* help = dynamic_cast<wxHtmlHelpDialog*>(dialog);
+    if (help == nullptr) return wxID_NONE;
+    pages.push_back(ShownPage(help->GetController()));
+    titles.push_back(help->GetTitle().utf8_string());
+    return wxID_CANCEL;
+  }
+  void Exit(wxDialog* /*dialog*/) override {}
+};
+
+TEST_F(ShellGuiTest, HelpShowsTheBookInItsOwnViewerWithThePageForTheWindow) {
+  options_.help_book_path = ZELVO_HELP_BOOK;
+  MessageBoxWatch boxes;
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  auto viewer = [] { return TheApp().help_viewer()->window_viewer(); };
+
+  // Help > Index: the contents; Using Help: the page on the viewer; F1 in the main window: the
+  // contents again, in the same viewer window.
+  SendCommand(frame, command::kHelpIndex);
+  ASSERT_NE(viewer(), nullptr);
+  wxFrame* help_window = viewer()->GetFrame();
+  ASSERT_NE(help_window, nullptr);
+  WaitShown(help_window);
+  EXPECT_TRUE(help_window->IsShown());
+  EXPECT_EQ(ShownPage(viewer()), "welcome.html");
+  EXPECT_NE(help_window->GetTitle().utf8_string().find("zelvoGDB Setup Help"), std::string::npos);
+  SendCommand(frame, command::kHelpUsing);
+  EXPECT_EQ(ShownPage(viewer()), "using-help.html");
+  SendCommand(frame, command::kHelp);  // F1
+  EXPECT_EQ(ShownPage(viewer()), "welcome.html");
+  EXPECT_EQ(viewer()->GetFrame(), help_window);
+
+  // F1 in the Update/Setup dialog: its own page, in a viewer over the dialog.
+  ModalHelpWatch modal_help;
+  WhileModal(
+      kSetupTitle, [&] { frame->ProcessCommand(command::kSetup); },
+      [&](wxDialog* /*dialog*/) {
+        EXPECT_TRUE(test::XPressKey("F1"));
+        for (int i = 0; i < 200 && modal_help.pages.empty(); ++i) Settle(1);
+      });
+  EXPECT_EQ(modal_help.pages, std::vector<std::string>{"setup-dialog.html"});
+  EXPECT_EQ(modal_help.titles, std::vector<std::string>{"zelvoGDB Setup Help"});
+
+  // Context help (Shift+F1, the toolbar's button): the next click on the main window asks for its
+  // page. The click comes while the click-for-help mode waits for it (Escape ends the mode should
+  // the click not be taken).
+  SendCommand(frame, command::kHelpUsing);
+  const wxRect area = frame->GetScreenRect();
+  wxTimer click;
+  click.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    test::XClickAt(area.GetX() + area.GetWidth() / 2, area.GetY() + area.GetHeight() / 2);
+  });
+  click.StartOnce(300);
+  wxTimer escape;
+  escape.Bind(wxEVT_TIMER, [](wxTimerEvent&) { test::XPressKey("Escape"); });
+  escape.StartOnce(5000);
+  {
+    // The mode takes its events from the running event loop, as in the program.
+    wxGUIEventLoop loop;
+    wxEventLoopActivator running(&loop);
+    frame->GetToolBar()->OnLeftClick(command::kContextHelp, false);
+  }
+  Settle();
+  EXPECT_EQ(ShownPage(viewer()), "main-window.html");
+
+  EXPECT_TRUE(prompts_.messages.empty());
+  EXPECT_EQ(boxes.messages, std::vector<std::string>{});
+}
+
+TEST_F(ShellGuiTest, AMissingHelpPageIsToldOnceAndClearly) {
+  // A copy of the book without the page on using help.
+  const std::filesystem::path book(ZELVO_HELP_BOOK);
+  const std::filesystem::path copy = std::filesystem::path(dir_) / "help";
+  std::filesystem::copy(book.parent_path(), copy);
+  std::filesystem::remove(copy / "using-help.html");
+  options_.help_book_path = (copy / book.filename()).string();
+  MessageBoxWatch boxes;
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  SendCommand(frame, command::kHelpUsing);
+  EXPECT_EQ(prompts_.messages,
+            std::vector<std::string>{"The help page " + (copy / "using-help.html").string() +
+                                     " is not installed."});
+  EXPECT_EQ(boxes.messages, std::vector<std::string>{});
+  // The rest of the book still shows.
+  SendCommand(frame, command::kHelpIndex);
+  EXPECT_EQ(ShownPage(TheApp().help_viewer()->window_viewer()), "welcome.html");
+  EXPECT_EQ(prompts_.messages.size(), 1u);
 }
 
 TEST_F(ShellGuiTest, AChangedDocumentAsksBeforeItIsReplacedOrTheProgramEnds) {
@@ -604,6 +779,77 @@ TEST_F(ShellGuiTest, TheProfilesPortsSectionMapsTheSerialPorts) {
   EXPECT_EQ(platform::DevicePathForPortName("\\\\.\\COM4"), "/dev/ttyACM0");
   TheApp().EndSession();
   EXPECT_EQ(platform::DevicePathForPortName("\\\\.\\COM3"), "/dev/ttyS2");
+}
+
+// The program itself, started and closed three times under a window manager (each start is a
+// new process, which does not know the size of the window manager's frames before its window
+// appears): the window comes back exactly where and as large as it was, both where the window
+// manager first put it and where the profile says.
+TEST_F(ShellGuiTest, TheWindowKeepsItsPlaceAndSizeFromStartToStartUnderAWindowManager) {
+  test::XWindowManager window_manager;
+  ASSERT_TRUE(window_manager.running()) << "openbox did not start on the display";
+  const std::string config_home = dir_ + "/xdg-config";
+  const std::string profile_path = config_home + "/zelvogdb/zelvogdb-setup.INI";
+  auto stored = [&] {
+    platform::ProfileFile profile(profile_path);
+    profile.Load();
+    const auto section = platform::kWindowPosSection;
+    return WindowRect{profile.GetInt(section, "leftPos", -1), profile.GetInt(section, "topPos", -1),
+                      profile.GetInt(section, "rightPos", -1),
+                      profile.GetInt(section, "bottomPos", -1)};
+  };
+  // One run of the program: started, closed by the window manager as by its close box, ended.
+  auto run_program = [&] {
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+      if (std::string(*variable).rfind("XDG_CONFIG_HOME=", 0) != 0) variables.push_back(*variable);
+    }
+    variables.push_back("XDG_CONFIG_HOME=" + config_home);
+    variables.push_back("ZELVO_UPDATE_DIR=" + dir_);
+    std::vector<char*> envp;
+    for (std::string& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    char program[] = ZELVO_SETUP_PROGRAM;
+    char* const args[] = {program, nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program, nullptr, nullptr, args, envp.data()) != 0) return false;
+    const bool closed = window_manager.CloseWindowOf(pid, 10000);
+    int status = 0;
+    for (int i = 0; i < 1000 && waitpid(pid, &status, WNOHANG) == 0; ++i) wxMilliSleep(10);
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return false;
+    }
+    return closed && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+
+  struct Case {
+    const char* name;
+    std::optional<WindowRect> placement;
+  };
+  for (const Case& c : {Case{"placed by the window manager", std::nullopt},
+                        Case{"placed by the profile", WindowRect{150, 120, 850, 640}}}) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(profile_path);
+    if (c.placement) {
+      platform::ProfileFile profile(profile_path);
+      StoreWindowPlacement(profile, *c.placement, WindowShowState::kNormal);
+      ASSERT_TRUE(profile.Save());
+    }
+    ASSERT_TRUE(run_program());
+    const WindowRect first = stored();
+    if (c.placement) {
+      EXPECT_EQ(first, *c.placement);
+    }
+    EXPECT_GT(first.right - first.left, 100);
+    EXPECT_GT(first.bottom - first.top, 100);
+    for (int run = 2; run <= 3; ++run) {
+      SCOPED_TRACE(run);
+      ASSERT_TRUE(run_program());
+      EXPECT_EQ(stored(), first);
+    }
+  }
 }
 
 }  // namespace

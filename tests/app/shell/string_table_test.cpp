@@ -32,13 +32,16 @@ TEST(ShellTextsTest, ANameWithoutExtensionGetsGdb) {
   for (const Case& c : cases) EXPECT_EQ(WithDocumentExtension(c.typed), c.saved) << c.typed;
 }
 
-TEST(HelpPageTest, LiesInTheShareDirectoryBesideTheProgramsDirectory) {
-  EXPECT_EQ(HelpPagePath("/usr/local/bin/zelvogdb-setup"), "/usr/local/share/zelvogdb/help.html");
-  EXPECT_EQ(HelpPagePath("/work/build/bin/zelvogdb-setup"), "/work/build/share/zelvogdb/help.html");
-  EXPECT_EQ(HelpPagePath(""), "");
-  EXPECT_EQ(FileUrl("/opt/my help/help.html", "using-help"),
-            "file:///opt/my%20help/help.html#using-help");
-  EXPECT_EQ(FileUrl("/a/b#c%.html", ""), "file:///a/b%23c%25.html");
+TEST(HelpPageTest, TheBookLiesInTheShareDirectoryBesideTheProgramsDirectory) {
+  EXPECT_EQ(HelpBookPath("/usr/local/bin/zelvogdb-setup"),
+            "/usr/local/share/zelvogdb/help/zelvogdb.hhp");
+  EXPECT_EQ(HelpBookPath("/work/build/bin/zelvogdb-setup"),
+            "/work/build/share/zelvogdb/help/zelvogdb.hhp");
+  EXPECT_EQ(HelpBookPath(""), "");
+  EXPECT_EQ(HelpPageFile("/opt/share/zelvogdb/help/zelvogdb.hhp", "setup-dialog.html#erase"),
+            "/opt/share/zelvogdb/help/setup-dialog.html");
+  EXPECT_EQ(HelpPageFile("/opt/help/zelvogdb.hhp", kHelpUsingHelpPage),
+            "/opt/help/using-help.html");
 }
 
 }  // namespace

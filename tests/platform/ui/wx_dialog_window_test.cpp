@@ -2,9 +2,12 @@
 
 #include "platform/ui/wx_dialog_window.h"
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <gtk/gtk.h>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -13,6 +16,7 @@
 #include <wx/dialog.h>
 #include <wx/image.h>
 #include <wx/init.h>
+#include <wx/statbmp.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -22,6 +26,7 @@
 #include "platform/ui/setup_dialog_template.h"
 #include "platform/ui/wx_message_style.h"
 #include "platform/ui/wx_screenshot.h"
+#include "tests/platform/ui/x_test_input.h"
 
 namespace zelvo::platform::ui {
 namespace {
@@ -158,18 +163,27 @@ TEST(WxDialogWindowTest, RunsCommandsShowsTextsAtOnceAndSavesAScreenshot) {
   ASSERT_NE(status_widget, nullptr);
   ASSERT_NE(connect_widget, nullptr);
   int current_presses = 0;
+  int update_presses = 0;
+  int cancels = 0;
   bool nested_press = true;
   bool status_shown = false;
   bool last_of_quick_texts_shown = false;
   bool disabled_shown = false;
   window.SetCommandHandler(ids::kCurrentButton, [&] { ++current_presses; });
+  window.SetCommandHandler(ids::kUpdateButton, [&] { ++update_presses; });
+  window.SetCommandHandler(kIdCancel, [&] {
+    ++cancels;
+    window.EndDialog(kIdCancel);
+  });
   window.SetCommandHandler(ids::kConnectButton, [&] {
     window.BeginWaitCursor();
     EXPECT_TRUE(wxIsBusy());
-    // A click while the command runs waits until it has ended.
-    wxCommandEvent click(wxEVT_BUTTON, ids::kCurrentButton);
-    click.SetEventObject(window.wx_dialog()->FindWindow(ids::kCurrentButton));
-    wxPostEvent(window.wx_dialog(), click);
+    // Clicks and keys while the command runs have no effect, neither now nor afterwards: a
+    // click on Update and Escape (Cancel) at the X server.
+    const wxRect update = window.wx_dialog()->FindWindow(ids::kUpdateButton)->GetScreenRect();
+    EXPECT_TRUE(test::XClickAt(update.GetX() + update.GetWidth() / 2,
+                               update.GetY() + update.GetHeight() / 2));
+    EXPECT_TRUE(test::XPressKey("Escape"));
     // Each text is on the screen as soon as it is set, in the middle of the command.
     wxImage before = CaptureWindow(window.wx_dialog());
     window.Status().SetText("Connecting to ZELVO Loader ...");
@@ -208,9 +222,14 @@ TEST(WxDialogWindowTest, RunsCommandsShowsTextsAtOnceAndSavesAScreenshot) {
         if (wxWindow* focus = wxWindow::FindFocus()) focus_at_start = focus->GetId();
         EXPECT_TRUE(window.Press(ids::kConnectButton));
         EXPECT_FALSE(window.Press(ids::kConnectButton));  // disabled now
-        // The click held back during the command arrives now.
-        for (int i = 0; i < 5; ++i) wxTheApp->Yield(true);
-        EXPECT_EQ(current_presses, 1);
+        // Nothing the user did during the command arrives now.
+        for (int i = 0; i < 20; ++i) {
+          wxTheApp->Yield(true);
+          wxMilliSleep(5);
+        }
+        EXPECT_EQ(current_presses, 0);
+        EXPECT_EQ(update_presses, 0);
+        EXPECT_EQ(cancels, 0);
         saved = SaveWindowScreenshot(window.wx_dialog(),
                                      std::string(ZELVO_ARTIFACT_DIR) + "/setup_dialog.png");
         EXPECT_TRUE(window.Press(kIdOk));  // no handler: Ok ends the dialog
@@ -285,6 +304,19 @@ TEST(WxDialogWindowTest, UserTypesClicksAndPressesEnter) {
   EXPECT_EQ(result, kIdOk);
   EXPECT_EQ(connects, 1);
   EXPECT_EQ(typed, "192.168.100.200");
+}
+
+// The size of the icon of the message box that is open now; 0 x 0 when it has none.
+wxSize MessageBoxIconSize() {
+  for (wxWindow* top : wxTopLevelWindows) {
+    auto* box = dynamic_cast<wxDialog*>(top);
+    if (box == nullptr || !box->IsModal() || Label(box) != kApplicationTitle) continue;
+    for (wxWindow* child : box->GetChildren()) {
+      auto* icon = dynamic_cast<wxStaticBitmap*>(child);
+      if (icon != nullptr && icon->GetBitmap().IsOk()) return icon->GetBitmap().GetSize();
+    }
+  }
+  return wxSize(0, 0);
 }
 
 int FocusedId() {
@@ -367,10 +399,12 @@ TEST(WxDialogWindowTest, MessageBoxesAskAndAnswer) {
     MessageAnswer answer = MessageAnswer::kOk;
     bool busy_during_box = true;
     bool busy_after_box = false;
+    wxSize icon_size;
     window.SetCommandHandler(ids::kEraseButton, [&] {
       window.BeginWaitCursor();
       window.wx_dialog()->CallAfter([&] {
         busy_during_box = wxIsBusy();
+        icon_size = MessageBoxIconSize();
         wxUIActionSimulator().Char(c.key);
       });
       answer = window.MessageBox("Erase Flash and EPLD?", kApplicationTitle,
@@ -382,6 +416,30 @@ TEST(WxDialogWindowTest, MessageBoxesAskAndAnswer) {
     EXPECT_EQ(answer, c.answer);
     EXPECT_FALSE(busy_during_box);
     EXPECT_TRUE(busy_after_box);
+    // The box shows its exclamation icon.
+    EXPECT_GE(icon_size.GetWidth(), 32);
+    EXPECT_GE(icon_size.GetHeight(), 32);
+  }
+}
+
+// The icon theme that draws the message boxes' icons (and the file dialogs') is installed: the
+// warning icon is a picture file of the theme, not the toolkit's small built-in stand-in.
+TEST(WxDialogWindowTest, TheIconThemeHasTheMessageBoxIcons) {
+  for (const char* name : {"dialog-warning", "dialog-information", "dialog-question"}) {
+    SCOPED_TRACE(name);
+    GtkIconInfo* info =
+        gtk_icon_theme_lookup_icon(gtk_icon_theme_get_default(), name, 48, GtkIconLookupFlags{});
+    ASSERT_NE(info, nullptr);
+    const char* file = gtk_icon_info_get_filename(info);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
+    GdkPixbuf* picture = gtk_icon_info_load_icon(info, nullptr);
+    EXPECT_NE(picture, nullptr) << file;
+    if (picture != nullptr) {
+      EXPECT_GE(gdk_pixbuf_get_width(picture), 32);
+      g_object_unref(picture);
+    }
+    g_object_unref(info);
   }
 }
 

@@ -22,7 +22,7 @@ std::string Quoted(const std::string& path) {
 
 }  // namespace
 
-void CZelvohsDoc::DeleteContents() {
+void SettingsDocument::DeleteContents() {
   speed_index = 0;
   port_index = 0;
   box_ip_address = "0.0.0.0";
@@ -33,13 +33,13 @@ void CZelvohsDoc::DeleteContents() {
   reserved_word = 0;
 }
 
-bool CZelvohsDoc::OnNewDocument() {
+bool SettingsDocument::OnNewDocument() {
   DeleteContents();
   SetModifiedFlag(false);
   return true;
 }
 
-void CZelvohsDoc::Serialize(platform::BinaryArchive& archive) {
+void SettingsDocument::Serialize(platform::BinaryArchive& archive) {
   if (archive.IsStoring()) {
     archive << kStoredSchema << Low16(speed_index) << Low16(port_index);
     archive << box_ip_address << config_host_ip_address << config_file_name;
@@ -56,19 +56,19 @@ void CZelvohsDoc::Serialize(platform::BinaryArchive& archive) {
   // Anything after the last field of the file's schema is not read.
 }
 
-void CZelvohsDoc::OnSetup(const std::function<bool(SetupValues&)>& run_dialog) {
+void SettingsDocument::OnSetup(const std::function<bool(SetupValues&)>& run_dialog) {
   SetupValues values = CopySetupValues(*this);
   if (run_dialog && run_dialog(values)) ApplySetupValues(*this, values);
 }
 
-SetupValues CopySetupValues(const CZelvohsDoc& document) {
+SetupValues CopySetupValues(const SettingsDocument& document) {
   return SetupValues{document.speed_index,      document.port_index,
                      document.box_ip_address,   document.config_host_ip_address,
                      document.config_file_name, document.subnet_mask,
                      document.default_gateway};
 }
 
-bool ApplySetupValues(CZelvohsDoc& document, const SetupValues& values) {
+bool ApplySetupValues(SettingsDocument& document, const SetupValues& values) {
   if (values == CopySetupValues(document)) return false;
   document.SetModifiedFlag();
   document.speed_index = values.speed_index;
@@ -81,7 +81,7 @@ bool ApplySetupValues(CZelvohsDoc& document, const SetupValues& values) {
   return true;
 }
 
-DocumentFileResult LoadDocumentFile(CZelvohsDoc& document, const std::string& path) {
+DocumentFileResult LoadDocumentFile(SettingsDocument& document, const std::string& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) {
     return {false, "Cannot open " + Quoted(path) + ": " + std::strerror(errno) + "."};
@@ -113,7 +113,7 @@ DocumentFileResult LoadDocumentFile(CZelvohsDoc& document, const std::string& pa
   return {true, {}};
 }
 
-DocumentFileResult SaveDocumentFile(CZelvohsDoc& document, const std::string& path) {
+DocumentFileResult SaveDocumentFile(SettingsDocument& document, const std::string& path) {
   std::ostringstream bytes;
   try {
     platform::BinaryArchive archive(bytes);

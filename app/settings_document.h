@@ -33,11 +33,11 @@ struct SetupValues {
 // On loading, schemas 0 and 1 hold only the first three strings, schema 2 adds the subnet mask
 // and the default gateway, 3 and above add the reserved word; fields a file does not hold keep
 // their reset values, and bytes after the last field are ignored.
-class CZelvohsDoc {
+class SettingsDocument {
  public:
   static constexpr uint16_t kStoredSchema = 3;
 
-  CZelvohsDoc() { DeleteContents(); }
+  SettingsDocument() { DeleteContents(); }
 
   // Resets every field but the schema number.
   void DeleteContents();
@@ -72,11 +72,11 @@ class CZelvohsDoc {
 };
 
 // The document's seven dialog values.
-SetupValues CopySetupValues(const CZelvohsDoc& document);
+SetupValues CopySetupValues(const SettingsDocument& document);
 // Takes the dialog's values after OK: when any of the seven differs from the document's, marks
 // the document modified and copies all seven into it; when all are equal, changes nothing.
 // Returns whether anything differed.
-bool ApplySetupValues(CZelvohsDoc& document, const SetupValues& values);
+bool ApplySetupValues(SettingsDocument& document, const SetupValues& values);
 
 // The outcome of opening or saving a document file; `message` is for the user when !ok.
 struct DocumentFileResult {
@@ -93,11 +93,11 @@ inline constexpr const char* kUnexpectedFileFormat = "Unexpected file format.";
 //   loaded, and a file that ends early gives "Unexpected file format." with the document reset
 //   again;
 // - on success the modified flag is cleared.
-DocumentFileResult LoadDocumentFile(CZelvohsDoc& document, const std::string& path);
+DocumentFileResult LoadDocumentFile(SettingsDocument& document, const std::string& path);
 
 // Saves the document as a ".gdb" file: writes a temporary file beside the target, flushes it to
 // the disk and renames it over the target, so a failed save leaves the previous file whole. On
 // failure a message names the file and the reason; on success the modified flag is cleared.
-DocumentFileResult SaveDocumentFile(CZelvohsDoc& document, const std::string& path);
+DocumentFileResult SaveDocumentFile(SettingsDocument& document, const std::string& path);
 
 }  // namespace zelvo

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "app/setup_dialog_template.h"
 #include "firmware/firmware_update.h"
 #include "firmware/update_files.h"
 #include "link/loader_handshake.h"
@@ -12,13 +13,12 @@
 #include "netsetup/ip_address.h"
 #include "netsetup/setup_block.h"
 #include "platform/text_file.h"
-#include "platform/ui/setup_dialog_template.h"
 #include "platform/wait_cursor_level.h"
 
 namespace zelvo {
 namespace {
 
-namespace id = platform::ui::setup_dialog;
+namespace id = zelvo::setup_dialog;
 using platform::MessageButtons;
 using platform::MessageIcon;
 

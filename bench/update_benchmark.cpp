@@ -7,10 +7,10 @@
 #include <iterator>
 
 #include "app/setup_dialog.h"
+#include "app/setup_dialog_template.h"
 #include "bench/sim_process.h"
 #include "link/serial_channel.h"
 #include "platform/ui/headless_dialog_window.h"
-#include "platform/ui/setup_dialog_template.h"
 
 namespace zelvo::bench {
 namespace {
@@ -61,7 +61,7 @@ UpdateRunResult RunUpdateBenchmark(const UpdateRunSettings& settings) {
   if (!sim.Start(settings.sim_program, args, result.error)) return result;
   ::setenv("ZELVO_COM1", sim.pty_path().c_str(), 1);
 
-  platform::ui::HeadlessDialogWindow window(platform::ui::SetupDialogTemplate());
+  platform::ui::HeadlessDialogWindow window(zelvo::SetupDialogTemplate());
   CSetupDlg dlg(window);
   // The values a settings document would bring: COM1 at the chosen speed, valid addresses.
   dlg.port_index = 0;

@@ -31,7 +31,7 @@ struct Fields {
   std::string default_gateway = "255.255.255.255";
   uint32_t reserved_word = 0;
 
-  bool SameValues(const CZelvohsDoc& doc) const {
+  bool SameValues(const SettingsDocument& doc) const {
     return doc.speed_index == speed_index && doc.port_index == port_index &&
            doc.box_ip_address == box_ip && doc.config_host_ip_address == host_ip &&
            doc.config_file_name == file_name && doc.subnet_mask == subnet_mask &&
@@ -128,7 +128,7 @@ class UnseekableBuffer : public std::streambuf {
 
 // Serialize on a loading archive, as the document framework does: reset, then load; reset again
 // when the load fails. Returns whether it loaded.
-bool LoadThroughArchive(CZelvohsDoc& doc, std::istream& in) {
+bool LoadThroughArchive(SettingsDocument& doc, std::istream& in) {
   doc.DeleteContents();
   try {
     platform::BinaryArchive archive(in);
@@ -141,7 +141,7 @@ bool LoadThroughArchive(CZelvohsDoc& doc, std::istream& in) {
   }
 }
 
-void Prefill(CZelvohsDoc& doc) {
+void Prefill(SettingsDocument& doc) {
   doc.speed_index = 3;
   doc.port_index = 7;
   doc.box_ip_address = "192.168.1.10";
@@ -165,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A file of 0 bytes is not read at all: the document keeps its reset values.
   std::optional<fuzz::Fields> expected = size == 0 ? reset : fuzz::Reference(bytes);
 
-  CZelvohsDoc doc;
+  SettingsDocument doc;
   fuzz::Prefill(doc);
   DocumentFileResult result = LoadDocumentFile(doc, file.path());
   ZELVO_FUZZ_CHECK(result.ok == expected.has_value());
@@ -180,13 +180,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   if (size > 0) {
-    CZelvohsDoc seekable;
+    SettingsDocument seekable;
     fuzz::Prefill(seekable);
     std::istringstream in(bytes);
     ZELVO_FUZZ_CHECK(fuzz::LoadThroughArchive(seekable, in) == expected.has_value());
     ZELVO_FUZZ_CHECK((expected ? *expected : reset).SameValues(seekable));
 
-    CZelvohsDoc unseekable;
+    SettingsDocument unseekable;
     fuzz::Prefill(unseekable);
     std::string copy = bytes;
     fuzz::UnseekableBuffer buffer(copy);
@@ -207,7 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ZELVO_FUZZ_CHECK(stored.size() >= 2 && stored[0] == 3 && stored[1] == 0);
     std::optional<fuzz::Fields> again = fuzz::Reference(stored);
     ZELVO_FUZZ_CHECK(again.has_value() && again->SameValues(doc));
-    CZelvohsDoc reloaded;
+    SettingsDocument reloaded;
     std::istringstream in(stored);
     ZELVO_FUZZ_CHECK(fuzz::LoadThroughArchive(reloaded, in));
     ZELVO_FUZZ_CHECK(again->SameValues(reloaded));

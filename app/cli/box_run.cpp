@@ -12,17 +12,17 @@
 #include "app/cli/trace_line_format.h"
 #include "app/settings_document.h"
 #include "app/setup_dialog.h"
+#include "app/setup_dialog_template.h"
 #include "firmware/update_files.h"
 #include "link/line_trace.h"
 #include "link/serial_channel.h"
 #include "platform/exe_dir.h"
 #include "platform/tick_clock.h"
-#include "platform/ui/setup_dialog_template.h"
 
 namespace zelvo::cli {
 namespace {
 
-namespace id = platform::ui::setup_dialog;
+namespace id = zelvo::setup_dialog;
 
 constexpr const char* kConnectPassed = "Connecting to ZELVO Loader passed!";
 constexpr const char* kUpdatePassed = "Updating firmware and logic passed!";
@@ -117,7 +117,7 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
       options.command_name.empty() ? CommandName(options.command) : options.command_name;
 
   // The values: the settings document's (a new document's without one), then the options'.
-  CZelvohsDoc document;
+  SettingsDocument document;
   std::string settings_error;
   if (!options.settings_file.empty()) {
     DocumentFileResult loaded = LoadDocumentFile(document, options.settings_file);

@@ -2,12 +2,12 @@
 
 #include <utility>
 
-#include "platform/ui/setup_dialog_template.h"
+#include "app/setup_dialog_template.h"
 
 namespace zelvo::cli {
 
 TerminalDialogWindow::TerminalDialogWindow(CliOutput& output, Asker ask)
-    : controls_(platform::ui::SetupDialogTemplate()), output_(output), ask_(std::move(ask)) {}
+    : controls_(zelvo::SetupDialogTemplate()), output_(output), ask_(std::move(ask)) {}
 
 void TerminalDialogWindow::SetCommandHandler(int id, CommandHandler handler) {
   controls_.SetCommandHandler(id, std::move(handler));

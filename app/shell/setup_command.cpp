@@ -1,15 +1,15 @@
 #include "app/shell/setup_command.h"
 
 #include "app/setup_dialog.h"
+#include "app/setup_dialog_template.h"
 #include "app/shell/help_page.h"
 #include "app/shell/zelvohs_app.h"
-#include "platform/ui/setup_dialog_template.h"
 #include "platform/ui/wx_dialog_window.h"
 
 namespace zelvo::shell {
 
 bool RunSetupDialog(wxWindow* owner, SetupValues& values, bool fast_update) {
-  platform::ui::WxDialogWindow window(owner, platform::ui::SetupDialogTemplate());
+  platform::ui::WxDialogWindow window(owner, zelvo::SetupDialogTemplate());
   window.SetHelpHandler([&window] { TheApp().ShowHelp(window.wx_dialog(), kHelpSetupDialogPage); });
   CSetupDlg dialog(window);
   dialog.set_explain_connect_failure(true);

@@ -32,7 +32,7 @@ StartupChoice ChooseStartupDocument(const std::optional<std::string>& command_li
   return {StartupSource::kNewDocument, {}};
 }
 
-StartupOutcome OpenStartupDocument(CZelvohsDoc& document, const StartupChoice& choice) {
+StartupOutcome OpenStartupDocument(SettingsDocument& document, const StartupChoice& choice) {
   if (choice.source != StartupSource::kNewDocument) {
     const DocumentFileResult result = LoadDocumentFile(document, choice.path);
     if (result.ok) return {true, {}};

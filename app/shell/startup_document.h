@@ -45,6 +45,6 @@ struct StartupOutcome {
 // Loads the chosen file into `document`, or makes it a new document. When the file cannot be
 // opened or read, the document is made a new one and `message` says why: the program then starts
 // with "Untitled" instead of ending, so a bad file never keeps it from starting.
-StartupOutcome OpenStartupDocument(CZelvohsDoc& document, const StartupChoice& choice);
+StartupOutcome OpenStartupDocument(SettingsDocument& document, const StartupChoice& choice);
 
 }  // namespace zelvo

@@ -38,7 +38,7 @@ OpenResult CZelvohsDoc::OpenFile(const std::string& path) {
   const std::string full = FullPath(path);
   if (!full.empty() && full == this->path()) return OpenResult::kOpened;
   if (!OnSaveModified()) return OpenResult::kCancelled;
-  zelvo::CZelvohsDoc loaded;
+  zelvo::SettingsDocument loaded;
   const DocumentFileResult result = LoadDocumentFile(loaded, full);
   if (!result.ok) {
     ShowMessage(result.message);

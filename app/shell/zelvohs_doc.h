@@ -15,7 +15,7 @@ enum class OpenResult {
 };
 
 // The settings document as the document framework handles it: the file format and the values
-// are the toolkit-free zelvo::CZelvohsDoc, which this class holds and loads, saves and edits
+// are the toolkit-free zelvo::SettingsDocument, which this class holds and loads, saves and edits
 // through LoadDocumentFile, SaveDocumentFile and the Setup command.
 //
 // The one document lives from start-up to the end: File New resets it, File Open loads a file
@@ -25,8 +25,8 @@ class CZelvohsDoc final : public wxDocument {
  public:
   CZelvohsDoc() = default;
 
-  zelvo::CZelvohsDoc& settings() { return settings_; }
-  const zelvo::CZelvohsDoc& settings() const { return settings_; }
+  zelvo::SettingsDocument& settings() { return settings_; }
+  const zelvo::SettingsDocument& settings() const { return settings_; }
   // The document's file; empty while it has none.
   std::string path() const;
 
@@ -55,7 +55,7 @@ class CZelvohsDoc final : public wxDocument {
   bool SaveTo(const std::string& path);
   void ShowMessage(const std::string& text) const;
 
-  zelvo::CZelvohsDoc settings_;
+  zelvo::SettingsDocument settings_;
 
   wxDECLARE_DYNAMIC_CLASS(CZelvohsDoc);
   wxDECLARE_EVENT_TABLE();

@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "app/setup_dialog.h"
+#include "app/setup_dialog_template.h"
 #include "firmware/firmware_update.h"
 #include "platform/ui/headless_dialog_window.h"
-#include "platform/ui/setup_dialog_template.h"
 #include "tests/support/box_fixture.h"
 #include "tests/support/dialog_values.h"
 #include "tests/support/update_dir.h"
@@ -42,7 +42,7 @@ struct Outcome {
 class ReplyHeaderTest : public testing::BoxFixture,
                         public ::testing::WithParamInterface<HeaderCase> {
  protected:
-  ReplyHeaderTest() : window_(platform::ui::SetupDialogTemplate()) {
+  ReplyHeaderTest() : window_(zelvo::SetupDialogTemplate()) {
     updates_.Firmware(105, 8192);
     updates_.Logic(12);
   }

@@ -47,13 +47,13 @@ class SettingsDocumentTest : public ::testing::Test {
     content << in.rdbuf();
     return content.str();
   }
-  std::string Saved(CZelvohsDoc& document) {
+  std::string Saved(SettingsDocument& document) {
     DocumentFileResult result = SaveDocumentFile(document, PathOf("saved.gdb"));
     EXPECT_TRUE(result.ok) << result.message;
     return ReadRaw(PathOf("saved.gdb"));
   }
   // A document whose fields all differ from the reset values.
-  static void Fill(CZelvohsDoc& document) {
+  static void Fill(SettingsDocument& document) {
     document.speed_index = 3;
     document.port_index = 5;
     document.box_ip_address = "192.168.1.10";
@@ -63,7 +63,7 @@ class SettingsDocumentTest : public ::testing::Test {
     document.default_gateway = "192.168.1.1";
     document.reserved_word = 0x1234;
   }
-  static void ExpectReset(const CZelvohsDoc& document) {
+  static void ExpectReset(const SettingsDocument& document) {
     EXPECT_EQ(document.speed_index, 0);
     EXPECT_EQ(document.port_index, 0);
     EXPECT_EQ(document.box_ip_address, "0.0.0.0");
@@ -79,7 +79,7 @@ class SettingsDocumentTest : public ::testing::Test {
 };
 
 TEST_F(SettingsDocumentTest, NewDocumentIsResetAndSavesAs65Bytes) {
-  CZelvohsDoc document;
+  SettingsDocument document;
   Fill(document);
   document.SetModifiedFlag();
   EXPECT_TRUE(document.OnNewDocument());
@@ -91,7 +91,7 @@ TEST_F(SettingsDocumentTest, NewDocumentIsResetAndSavesAs65Bytes) {
 }
 
 TEST_F(SettingsDocumentTest, DeleteContentsKeepsTheSchemaNumber) {
-  CZelvohsDoc document;
+  SettingsDocument document;
   document.schema_number = 2;
   Fill(document);
   document.DeleteContents();
@@ -100,7 +100,7 @@ TEST_F(SettingsDocumentTest, DeleteContentsKeepsTheSchemaNumber) {
 }
 
 TEST_F(SettingsDocumentTest, SavesEveryFieldAsSchema3) {
-  CZelvohsDoc document;
+  SettingsDocument document;
   Fill(document);
   document.schema_number = 1;  // whatever it was loaded from
   EXPECT_EQ(Saved(document), Raw({0x03, 0x00, 0x03, 0x00, 0x05, 0x00}) + Str("192.168.1.10") +
@@ -110,7 +110,7 @@ TEST_F(SettingsDocumentTest, SavesEveryFieldAsSchema3) {
 }
 
 TEST_F(SettingsDocumentTest, IndicesAndReservedWordAreStoredByTheirLow16Bits) {
-  CZelvohsDoc document;
+  SettingsDocument document;
   document.speed_index = -1;  // no speed chosen in the dialog
   document.port_index = 0x12345;
   document.reserved_word = 0xABCD1234;
@@ -120,7 +120,7 @@ TEST_F(SettingsDocumentTest, IndicesAndReservedWordAreStoredByTheirLow16Bits) {
 }
 
 TEST_F(SettingsDocumentTest, LongNameIsWrittenWithAThreeBytePrefix) {
-  CZelvohsDoc document;
+  SettingsDocument document;
   document.config_file_name = std::string(300, 'n');
   std::string file = Saved(document);
   std::string expected_prefix = Raw({0xFF, 0x2C, 0x01});
@@ -128,7 +128,7 @@ TEST_F(SettingsDocumentTest, LongNameIsWrittenWithAThreeBytePrefix) {
   EXPECT_EQ(file.substr(at, 3), expected_prefix);
   EXPECT_EQ(file.substr(at + 3, 300), std::string(300, 'n'));
 
-  CZelvohsDoc loaded;
+  SettingsDocument loaded;
   ASSERT_TRUE(LoadDocumentFile(loaded, PathOf("saved.gdb")).ok);
   EXPECT_EQ(loaded.config_file_name, std::string(300, 'n'));
 }
@@ -146,7 +146,7 @@ class SettingsDocumentSchemaTest : public SettingsDocumentTest,
 
 TEST_P(SettingsDocumentSchemaTest, LoadsTheFieldsOfItsSchemaAndSavesAsSchema3) {
   std::string path = WriteRaw("in.gdb", GetParam().file);
-  CZelvohsDoc document;
+  SettingsDocument document;
   Fill(document);  // loading resets first: nothing of this may survive
   document.SetModifiedFlag();
   DocumentFileResult result = LoadDocumentFile(document, path);
@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SettingsDocumentTest, EmptyFileOpensWithTheResetValues) {
   std::string path = WriteRaw("empty.gdb", "");
-  CZelvohsDoc document;
+  SettingsDocument document;
   Fill(document);
   document.SetModifiedFlag();
   DocumentFileResult result = LoadDocumentFile(document, path);
@@ -212,7 +212,7 @@ TEST_F(SettingsDocumentTest, EmptyFileOpensWithTheResetValues) {
 TEST_F(SettingsDocumentTest, SpeedIndexFFFFLoadsAs65535) {
   std::string path =
       WriteRaw("ff.gdb", Raw({0x03, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}) + kNewDocumentFile.substr(6));
-  CZelvohsDoc document;
+  SettingsDocument document;
   ASSERT_TRUE(LoadDocumentFile(document, path).ok);
   EXPECT_EQ(document.speed_index, 65535);
   EXPECT_EQ(document.port_index, 65535);
@@ -228,7 +228,7 @@ class SettingsDocumentTruncatedTest : public SettingsDocumentTest,
 
 TEST_P(SettingsDocumentTruncatedTest, EndingEarlyIsUnexpectedFormatAndLeavesTheDocumentReset) {
   std::string path = WriteRaw("short.gdb", GetParam().file);
-  CZelvohsDoc document;
+  SettingsDocument document;
   Fill(document);
   DocumentFileResult result = LoadDocumentFile(document, path);
   EXPECT_FALSE(result.ok);
@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TruncatedCase>& info) { return info.param.name; });
 
 TEST_F(SettingsDocumentTest, MissingFileIsReportedByNameAndChangesNothing) {
-  CZelvohsDoc document;
+  SettingsDocument document;
   Fill(document);
   document.SetModifiedFlag();
   DocumentFileResult result = LoadDocumentFile(document, PathOf("nowhere.gdb"));
@@ -272,7 +272,7 @@ TEST_F(SettingsDocumentTest, MissingFileIsReportedByNameAndChangesNothing) {
 }
 
 TEST_F(SettingsDocumentTest, SaveReplacesThePreviousFileWholly) {
-  CZelvohsDoc document;
+  SettingsDocument document;
   document.config_file_name = std::string(1000, 'a');
   Saved(document);
   document.config_file_name = "b";
@@ -285,7 +285,7 @@ TEST_F(SettingsDocumentTest, SaveReplacesThePreviousFileWholly) {
 
 TEST_F(SettingsDocumentTest, FailedSaveKeepsThePreviousFileAndSaysWhy) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-  CZelvohsDoc document;
+  SettingsDocument document;
   std::string previous = Saved(document);
   Fill(document);
   document.SetModifiedFlag();
@@ -320,7 +320,7 @@ class ScopedFileSizeLimit {
 };
 
 TEST_F(SettingsDocumentTest, SaveThatCannotBeWrittenKeepsThePreviousFile) {
-  CZelvohsDoc document;
+  SettingsDocument document;
   std::string previous = Saved(document);
   document.config_file_name = std::string(4000, 'x');
   document.SetModifiedFlag();
@@ -339,7 +339,7 @@ TEST_F(SettingsDocumentTest, SaveThatCannotBeWrittenKeepsThePreviousFile) {
 
 TEST_F(SettingsDocumentTest, SaveOverReadOnlyFileIsRefused) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-  CZelvohsDoc document;
+  SettingsDocument document;
   std::string previous = Saved(document);
   fs::permissions(PathOf("saved.gdb"), fs::perms::owner_write, fs::perm_options::remove);
   Fill(document);
@@ -364,7 +364,7 @@ class SetupCommandTest : public ::testing::Test {
     });
   }
 
-  CZelvohsDoc document_;
+  SettingsDocument document_;
   SetupValues seen_;
 };
 
@@ -417,7 +417,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ChangeCase>& info) { return info.param.name; });
 
 TEST_F(SetupCommandTest, CancelLeavesTheDocumentAsItWas) {
-  CZelvohsDoc before = document_;
+  SettingsDocument before = document_;
   RunSetup(
       [](SetupValues& values) {
         values.speed_index = 4;

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/setup_dialog_template.h"
 #include "firmware/firmware_update.h"
 #include "link/serial_channel.h"
 #include "platform/port_names.h"
 #include "platform/ui/headless_dialog_window.h"
-#include "platform/ui/setup_dialog_template.h"
 #include "tests/support/box_contents.h"
 #include "tests/support/box_fixture.h"
 #include "tests/support/dialog_values.h"
@@ -18,7 +18,7 @@
 namespace zelvo {
 namespace {
 
-namespace id = platform::ui::setup_dialog;
+namespace id = zelvo::setup_dialog;
 using platform::MessageAnswer;
 using platform::MessageButtons;
 using platform::MessageIcon;
@@ -29,7 +29,7 @@ using Texts = std::vector<std::string>;
 // of the test's own. The values are those a document would copy in.
 class SetupDialogTest : public testing::BoxFixture {
  protected:
-  SetupDialogTest() : window_(platform::ui::SetupDialogTemplate()), dlg_(window_) {
+  SetupDialogTest() : window_(zelvo::SetupDialogTemplate()), dlg_(window_) {
     ResetLastProgressPercentForTesting();
     testing::FillDialogValues(dlg_);
   }

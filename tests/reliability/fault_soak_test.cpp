@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/setup_dialog.h"
+#include "app/setup_dialog_template.h"
 #include "firmware/firmware_update.h"
 #include "link/line_trace.h"
 #include "link/loader_handshake.h"
@@ -20,7 +21,6 @@
 #include "platform/inprocess_serial_line.h"
 #include "platform/port_names.h"
 #include "platform/ui/headless_dialog_window.h"
-#include "platform/ui/setup_dialog_template.h"
 #include "sim/box.h"
 #include "tests/reliability/reply_fault_peer.h"
 #include "tests/reliability/watchdog_clock.h"
@@ -31,7 +31,7 @@
 namespace zelvo {
 namespace {
 
-namespace id = platform::ui::setup_dialog;
+namespace id = zelvo::setup_dialog;
 using testing::ReplyFaultCounts;
 using testing::ReplyFaultPeer;
 using testing::ReplyFaultRates;
@@ -318,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, ExchangeSoakTest,
 
 class UpdateSoakTest : public FaultSoakTest {
  protected:
-  UpdateSoakTest() : window_(platform::ui::SetupDialogTemplate()) {
+  UpdateSoakTest() : window_(zelvo::SetupDialogTemplate()) {
     firmware_ = updates_.Firmware(105, tools::kDefaultFirmwareBytes);
     logic_ = updates_.Logic(12);
   }

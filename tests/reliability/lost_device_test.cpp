@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "app/setup_dialog.h"
+#include "app/setup_dialog_template.h"
 #include "firmware/firmware_update.h"
 #include "link/line_trace.h"
 #include "link/serial_channel.h"
 #include "platform/serial_device.h"
 #include "platform/ui/headless_dialog_window.h"
-#include "platform/ui/setup_dialog_template.h"
 #include "sim/box.h"
 #include "sim/box_state_file.h"
 #include "tests/reliability/sim_process.h"
@@ -32,7 +32,7 @@
 namespace zelvo {
 namespace {
 
-namespace id = platform::ui::setup_dialog;
+namespace id = zelvo::setup_dialog;
 using testing::SimProcess;
 using Texts = std::vector<std::string>;
 using Clock = std::chrono::steady_clock;
@@ -44,7 +44,7 @@ constexpr auto kCommandLimit = std::chrono::seconds(20);
 // The Update/Setup dialog on a headless window, its port COM1 pointed at a zelvo9-sim pty.
 class Session {
  public:
-  explicit Session(const std::string& device) : window_(platform::ui::SetupDialogTemplate()) {
+  explicit Session(const std::string& device) : window_(zelvo::SetupDialogTemplate()) {
     ::setenv("ZELVO_COM1", device.c_str(), 1);
     dlg_ = std::make_unique<CSetupDlg>(window_);
     testing::FillDialogValues(*dlg_);

@@ -100,7 +100,7 @@ class SettingsSaveTest : public ::testing::Test {
     ::chmod(file.c_str(), 0444);
   }
 
-  static void Fill(CZelvohsDoc& document) {
+  static void Fill(SettingsDocument& document) {
     document.box_ip_address = "192.168.1.10";
     document.config_file_name = std::string(400, 'c');
     document.SetModifiedFlag();
@@ -112,7 +112,7 @@ class SettingsSaveTest : public ::testing::Test {
 // The document save, as the child sees it: bit 1 it succeeded, bit 2 its message does not name
 // the file, bit 4 the document no longer counts as modified.
 int SaveDocumentExpectingFailure(const std::string& path) {
-  CZelvohsDoc document;
+  SettingsDocument document;
   document.box_ip_address = "10.9.8.7";
   document.SetModifiedFlag();
   DocumentFileResult result = SaveDocumentFile(document, path);
@@ -124,7 +124,7 @@ int SaveDocumentExpectingFailure(const std::string& path) {
 }
 
 TEST_F(SettingsSaveTest, DocumentSaveIntoAReadOnlyDirectoryFailsAndKeepsThePreviousFile) {
-  CZelvohsDoc document;
+  SettingsDocument document;
   Fill(document);
   const std::string path = PathOf("settings.gdb");
   ASSERT_TRUE(SaveDocumentFile(document, path).ok);
@@ -137,7 +137,7 @@ TEST_F(SettingsSaveTest, DocumentSaveIntoAReadOnlyDirectoryFailsAndKeepsThePrevi
 }
 
 TEST_F(SettingsSaveTest, DocumentSaveOverAReadOnlyFileFailsAndKeepsIt) {
-  CZelvohsDoc document;
+  SettingsDocument document;
   Fill(document);
   const std::string path = PathOf("settings.gdb");
   ASSERT_TRUE(SaveDocumentFile(document, path).ok);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/setup_dialog.h"
+#include "app/setup_dialog_template.h"
 #include "firmware/firmware_update.h"
 #include "firmware/update_files.h"
 #include "link/loader_handshake.h"
@@ -26,7 +27,6 @@
 #include "platform/recording_feedback.h"
 #include "platform/tick_clock.h"
 #include "platform/ui/headless_dialog_window.h"
-#include "platform/ui/setup_dialog_template.h"
 #include "sim/box.h"
 #include "tests/support/box_contents.h"
 #include "tests/support/update_dir.h"
@@ -129,7 +129,7 @@ TEST_P(FirmwareFileChangeTest, ChangedFileFailsTheUpdateOrIsReadAsOpened) {
   testing::GiveBoxVersions(box_, 104, 12);
   updates_.Logic(12);
 
-  platform::ui::HeadlessDialogWindow window(platform::ui::SetupDialogTemplate());
+  platform::ui::HeadlessDialogWindow window(zelvo::SetupDialogTemplate());
   CSetupDlg dlg(window);
   dlg.port_index = 0;
   dlg.speed_index = 4;

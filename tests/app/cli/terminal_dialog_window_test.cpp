@@ -6,15 +6,15 @@
 #include <sstream>
 
 #include "app/setup_dialog.h"
+#include "app/setup_dialog_template.h"
 #include "firmware/firmware_update.h"
-#include "platform/ui/setup_dialog_template.h"
 #include "tests/support/box_fixture.h"
 #include "tests/support/update_dir.h"
 
 namespace zelvo::cli {
 namespace {
 
-namespace id = platform::ui::setup_dialog;
+namespace id = zelvo::setup_dialog;
 using platform::MessageAnswer;
 
 // A stream that notes, at every flush, what had been written and what the box had received by

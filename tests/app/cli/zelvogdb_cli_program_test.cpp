@@ -256,7 +256,7 @@ std::vector<uint8_t> StateFlash(const std::string& state_path, uint32_t address,
 }
 
 TEST_F(CliProgramTest, TransmitWritesTheSettingsDocumentsValuesWithTheOptionsOnTop) {
-  CZelvohsDoc document;
+  SettingsDocument document;
   document.box_ip_address = "10.1.1.1";
   document.config_host_ip_address = "10.1.1.2";
   document.config_file_name = "box.cfg";

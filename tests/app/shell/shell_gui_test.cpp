@@ -41,6 +41,7 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
+#include "app/setup_dialog_template.h"
 #include "app/shell/command_ids.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/shell_prompts.h"
@@ -49,7 +50,6 @@
 #include "app/shell/zelvohs_view.h"
 #include "platform/port_names.h"
 #include "platform/profile_file.h"
-#include "platform/ui/setup_dialog_template.h"
 #include "platform/ui/wx_screenshot.h"
 #include "tests/platform/ui/x_test_input.h"
 #include "tests/platform/ui/x_window_manager.h"
@@ -68,7 +68,7 @@ void PrintTo(const WindowRect& rect, std::ostream* out) {
 namespace zelvo::shell {
 namespace {
 
-namespace ids = platform::ui::setup_dialog;
+namespace ids = zelvo::setup_dialog;
 constexpr const char* kSetupTitle = "ZELVO9 Update/Setup";
 constexpr const char* kAboutTitle = "About zelvoGDB for Cortex-SWD";
 

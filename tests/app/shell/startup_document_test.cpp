@@ -34,7 +34,7 @@ class StartupDocumentTest : public ::testing::Test {
 
   // A document file with a configuration file name of its own, to tell it from a new one.
   std::string WriteDocument(const std::string& name, const std::string& config_file) {
-    CZelvohsDoc document;
+    SettingsDocument document;
     document.config_file_name = config_file;
     document.port_index = 2;
     const std::string path = dir_ + "/" + name;
@@ -58,7 +58,7 @@ TEST_F(StartupDocumentTest, AnEmptyProfileStartsANewDocument) {
   EXPECT_EQ(choice.source, StartupSource::kNewDocument);
   EXPECT_EQ(choice.path, "");
 
-  CZelvohsDoc document;
+  SettingsDocument document;
   document.config_file_name = "left over";
   document.SetModifiedFlag();
   const StartupOutcome outcome = OpenStartupDocument(document, choice);
@@ -76,7 +76,7 @@ TEST_F(StartupDocumentTest, TheCommandLineWinsOverTheRecentFile) {
   EXPECT_EQ(choice.source, StartupSource::kCommandLine);
   EXPECT_EQ(choice.path, named);
 
-  CZelvohsDoc document;
+  SettingsDocument document;
   const StartupOutcome outcome = OpenStartupDocument(document, choice);
   EXPECT_TRUE(outcome.opened);
   EXPECT_EQ(document.config_file_name, "named.cfg");
@@ -98,7 +98,7 @@ TEST_F(StartupDocumentTest, TheRecentFileOpensWhenItExistsAndIsWritable) {
   const StartupChoice choice = ChooseStartupDocument(std::nullopt, ProfileWithRecent(recent));
   EXPECT_EQ(choice.source, StartupSource::kRecentFile);
   EXPECT_EQ(choice.path, recent);
-  CZelvohsDoc document;
+  SettingsDocument document;
   EXPECT_TRUE(OpenStartupDocument(document, choice).opened);
   EXPECT_EQ(document.config_file_name, "recent.cfg");
 }
@@ -131,7 +131,7 @@ TEST_F(StartupDocumentTest, ATruncatedRecentFileIsReportedAndANewDocumentStarts)
 
   const StartupChoice choice = ChooseStartupDocument(std::nullopt, ProfileWithRecent(truncated));
   ASSERT_EQ(choice.source, StartupSource::kRecentFile);
-  CZelvohsDoc document;
+  SettingsDocument document;
   document.config_file_name = "left over";
   const StartupOutcome outcome = OpenStartupDocument(document, choice);
   EXPECT_FALSE(outcome.opened);
@@ -145,7 +145,7 @@ TEST_F(StartupDocumentTest, ACommandLineFileThatIsMissingIsReported) {
   const std::string missing = dir_ + "/missing.gdb";
   const StartupChoice choice = ChooseStartupDocument(missing, ProfileWithRecent(""));
   EXPECT_EQ(choice.source, StartupSource::kCommandLine);
-  CZelvohsDoc document;
+  SettingsDocument document;
   const StartupOutcome outcome = OpenStartupDocument(document, choice);
   EXPECT_FALSE(outcome.opened);
   EXPECT_NE(outcome.message.find("missing.gdb"), std::string::npos) << outcome.message;

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "app/setup_dialog_template.h"
 #include "platform/ui/dialog.h"
-#include "platform/ui/setup_dialog_template.h"
 
 namespace zelvo::platform::ui::testing {
 

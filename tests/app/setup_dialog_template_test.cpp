@@ -1,4 +1,4 @@
-#include "platform/ui/setup_dialog_template.h"
+#include "app/setup_dialog_template.h"
 
 #include <set>
 #include <string>
@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
-namespace zelvo::platform::ui {
+namespace zelvo {
 namespace {
+
+using namespace platform::ui;
 
 namespace ids = setup_dialog;
 
@@ -63,4 +65,4 @@ TEST(SetupDialogTemplateTest, ListEntriesMatchThePortNumbersAndSpeedIndices) {
 }
 
 }  // namespace
-}  // namespace zelvo::platform::ui
+}  // namespace zelvo

@@ -7,15 +7,15 @@
 #include <wx/cmdline.h>
 #include <wx/dialog.h>
 
-#include "platform/ui/setup_dialog_template.h"
+#include "app/setup_dialog_template.h"
 #include "platform/ui/wx_dialog_window.h"
 #include "platform/ui/wx_screenshot.h"
 
 namespace {
 
+using zelvo::SetupDialogTemplate;
 using zelvo::platform::ui::kIdCancel;
 using zelvo::platform::ui::SaveWindowScreenshot;
-using zelvo::platform::ui::SetupDialogTemplate;
 using zelvo::platform::ui::WxDialogWindow;
 
 class PreviewApp : public wxApp {

@@ -1,11 +1,13 @@
-#include "platform/ui/setup_dialog_template.h"
+#include "app/setup_dialog_template.h"
 
 #include <string>
 #include <utility>
 #include <vector>
 
-namespace zelvo::platform::ui {
+namespace zelvo {
 namespace {
+
+using namespace platform::ui;
 
 namespace ids = setup_dialog;
 
@@ -106,9 +108,9 @@ DialogTemplate BuildSetupDialogTemplate() {
 
 }  // namespace
 
-const DialogTemplate& SetupDialogTemplate() {
+const platform::ui::DialogTemplate& SetupDialogTemplate() {
   static const DialogTemplate kTemplate = BuildSetupDialogTemplate();
   return kTemplate;
 }
 
-}  // namespace zelvo::platform::ui
+}  // namespace zelvo

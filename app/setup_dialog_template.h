@@ -2,7 +2,7 @@
 
 #include "platform/ui/dialog_template.h"
 
-namespace zelvo::platform::ui {
+namespace zelvo {
 
 // The control IDs of the Update/Setup dialog (template 104).
 namespace setup_dialog {
@@ -27,12 +27,12 @@ inline constexpr int kMacAddressDisplay = 122;
 inline constexpr int kConnectButton = 129;
 inline constexpr int kPortList = 130;
 inline constexpr int kSpeedList = 131;
-inline constexpr int kOkButton = kIdOk;
-inline constexpr int kCancelButton = kIdCancel;
+inline constexpr int kOkButton = platform::ui::kIdOk;
+inline constexpr int kCancelButton = platform::ui::kIdCancel;
 }  // namespace setup_dialog
 
 // Template 104, "ZELVO9 Update/Setup": every control with its text, ID, place and size, in tab
 // order, with the port and speed lists' init entries.
-const DialogTemplate& SetupDialogTemplate();
+const platform::ui::DialogTemplate& SetupDialogTemplate();
 
-}  // namespace zelvo::platform::ui
+}  // namespace zelvo

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "app/setup_dialog.h"
+#include "bench/ser2net_server.h"
 #include "bench/sim_process.h"
 #include "link/serial_channel.h"
 #include "platform/ui/headless_dialog_window.h"
@@ -54,7 +55,13 @@ UpdateRunResult RunUpdateBenchmark(const UpdateRunSettings& settings) {
   std::vector<std::string> args = {"--pace", "--rate", std::to_string(settings.rate),
                                    "--processing-ms", std::to_string(settings.processing_ms)};
   if (!sim.Start(settings.sim_program, args, result.error)) return result;
-  ::setenv("ZELVO_COM1", sim.pty_path().c_str(), 1);
+  Ser2netServer ser2net;
+  std::string port = sim.pty_path();
+  if (settings.through_ser2net) {
+    if (!ser2net.Start(sim.pty_path(), result.error)) return result;
+    port = ser2net.url();
+  }
+  ::setenv("ZELVO_COM1", port.c_str(), 1);
 
   platform::ui::HeadlessDialogWindow window(platform::ui::SetupDialogTemplate());
   CSetupDlg dlg(window);

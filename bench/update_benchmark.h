@@ -14,6 +14,7 @@ struct UpdateRunSettings {
   std::string sim_program;
   uint32_t rate = 115200;
   uint32_t processing_ms = 2;
+  bool through_ser2net = false;   // COM1 is rfc2217:// to ser2net serving the pty
   uint16_t firmware_version = 0;  // of the files in the update directory
   uint16_t logic_version = 0;
 };

@@ -88,8 +88,8 @@ void PrintExcess(const LineCounts& line) {
 
 // Prints one run and tells whether it met every target.
 bool Report(const UpdateRunSettings& settings, const UpdateRunResult& run) {
-  std::printf("\n== %u baud, the box taking %u ms per request ==\n", settings.rate,
-              settings.processing_ms);
+  std::printf("\n== %u baud, the box taking %u ms per request%s ==\n", settings.rate,
+              settings.processing_ms, settings.through_ser2net ? ", through ser2net" : "");
   if (!run.error.empty()) {
     std::printf("run failed: %s\n", run.error.c_str());
     return false;
@@ -214,6 +214,7 @@ int main(int argc, char** argv) {
     settings.sim_program = options.sim_program;
     settings.rate = rate;
     settings.processing_ms = options.processing_ms;
+    settings.through_ser2net = options.through_ser2net;
     settings.firmware_version = kFirmwareVersion;
     settings.logic_version = kLogicVersion;
     UpdateRunResult run = RunUpdateBenchmark(settings);

@@ -5,6 +5,8 @@
 #include <gensio/gensio_os_funcs_public.h>
 #include <gensio/gensio_time.h>
 #include <gensio/sergensio.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,6 +46,41 @@ gensio_os_funcs* OsFuncs() {
   }();
   return funcs;
 }
+
+// Keeps SIGPIPE from ending the program while the library writes to a connection that the
+// server has closed: the write fails with EPIPE instead, which the connection reports. The
+// signal is blocked on this thread for the guard's life and a SIGPIPE raised meanwhile is taken
+// off again; the program's own handling of the signal is left as it is.
+class SigpipeGuard {
+ public:
+  SigpipeGuard() {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipe, &old_);
+  }
+  ~SigpipeGuard() {
+    sigset_t pending;
+    sigpending(&pending);
+    if (!was_pending_ && sigismember(&pending, SIGPIPE) == 1) {
+      sigset_t pipe;
+      sigemptyset(&pipe);
+      sigaddset(&pipe, SIGPIPE);
+      timespec none{0, 0};
+      sigtimedwait(&pipe, nullptr, &none);
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+  SigpipeGuard(const SigpipeGuard&) = delete;
+  SigpipeGuard& operator=(const SigpipeGuard&) = delete;
+
+ private:
+  sigset_t old_;
+  bool was_pending_ = false;
+};
 
 // Waits for one asynchronous open or close of the library.
 class Completion {
@@ -214,6 +251,7 @@ struct Connection {
   explicit Connection(gensio_os_funcs* o) : link(std::make_unique<Link>(o)), settings(*link) {}
   ~Connection() {
     if (link->io == nullptr) return;
+    SigpipeGuard guard;
     if (opened) {
       CloseAndFree(link->o, link->io);
     } else {
@@ -234,6 +272,7 @@ class Rfc2217SerialDevice final : public SerialDevice {
       : connection_(std::move(connection)), link_(*connection_->link) {}
 
   bool SetRate(uint32_t baud) override {
+    SigpipeGuard guard;
     if (Gone()) return false;
     unsigned confirmed = 0;
     if (connection_->settings.Set(sergensio_baud, baud, confirmed) != 0) return false;
@@ -242,6 +281,7 @@ class Rfc2217SerialDevice final : public SerialDevice {
   }
 
   long Write(const uint8_t* data, size_t count) override {
+    SigpipeGuard guard;
     if (Gone()) return -1;
     gensio_time left = Within(10 * static_cast<int64_t>(count) + 100);
     size_t done = 0;
@@ -264,6 +304,7 @@ class Rfc2217SerialDevice final : public SerialDevice {
   }
 
   Read ReadOne(uint8_t& byte) override {
+    SigpipeGuard guard;
     gensio_time left = Within(kReadBoundMs);
     if (link_.input.empty() && !Gone()) {
       link_.WaitFor([&] { return !link_.input.empty() || link_.read_error != 0; }, left);
@@ -284,12 +325,15 @@ class Rfc2217SerialDevice final : public SerialDevice {
   bool ClearError() override { return !Gone(); }
 
   void PurgeReceive() override {
-    // Take in what has reached this end and drop it, then ask the server to drop what it holds.
+    SigpipeGuard guard;
+    // Take in what has reached this end and drop it. The server is not asked to purge its own
+    // buffer (RFC 2217 PURGE-DATA): with the server's character delay off it holds nothing for
+    // long, and the extra request and answer before every exchange can cost a delayed
+    // acknowledgement (tens of milliseconds) each. Bytes still under way are in the same
+    // place as bytes still on a local line when its driver queue is purged.
     gensio_time none = Within(0);
     gensio_os_funcs_service(link_.o, &none);
     link_.input.clear();
-    sergensio* serial = gensio_to_sergensio(link_.io);
-    if (serial != nullptr && !Gone()) sergensio_flush(serial, SERGENSIO_FLUSH_RCV_BUFFER);
   }
 
  private:
@@ -371,6 +415,7 @@ OpenResult OpenRfc2217SerialDevice(const std::string& name) {
     }
   }
 
+  SigpipeGuard guard;
   gensio_os_funcs* o = OsFuncs();
   if (o == nullptr) return fail(OpenError::kUnreachable, "the network library cannot start");
   auto connection = std::make_unique<Connection>(o);
@@ -385,6 +430,10 @@ OpenResult OpenRfc2217SerialDevice(const std::string& name) {
     return fail(OpenErrorForGensioError(NetworkStage::kConnect, err), GensioText(err));
   }
   connection->opened = true;
+  // Requests and replies are small and each waits for the other: no Nagle delay on them.
+  char on[] = "1";
+  gensiods on_length = sizeof on;
+  gensio_control(link.io, 0, GENSIO_CONTROL_SET, GENSIO_CONTROL_NODELAY, on, &on_length);
 
   // TLS, and the certificate's name, before anything of ours goes over the connection.
   if (port->tls) {
@@ -404,6 +453,12 @@ OpenResult OpenRfc2217SerialDevice(const std::string& name) {
 
   // Telnet with the COM-PORT option on top; its input is taken as it comes.
   if (int err = Stack(*connection, "telnet(rfc2217)", &link); err != 0) {
+    // A server that closes a connection at once serves its port to another one already
+    // (ser2net says so in words first, which may not have been read by then).
+    if (err == GE_REMCLOSE) {
+      return fail(OpenError::kBusy, "the server closed the connection at once: " +
+                                        std::string("its port serves another connection"));
+    }
     return fail(OpenError::kNotRfc2217, GensioText(err));
   }
   gensio_set_read_callback_enable(link.io, true);

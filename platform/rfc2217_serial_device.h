@@ -14,8 +14,9 @@ namespace zelvo::platform {
 // control on the server's port and fails unless the server confirms it; a rate change is the
 // server's SET-BAUDRATE and counts only when the server confirms that very rate; ReadOne waits
 // at most 110 ms; a write hands the whole block to the connection within 10 * n + 100 ms;
-// PurgeReceive drops what has arrived and asks the server to drop what it holds. The server
-// gives its port to one connection at a time, which makes the open exclusive.
+// PurgeReceive drops what has arrived at this end. DTR and RTS are left to the server's
+// configuration (a pty never answers a request for them). The server gives its port to one
+// connection at a time, which makes the open exclusive.
 //
 // With TLS nothing is sent until the server's certificate has verified and names the host.
 OpenResult OpenRfc2217SerialDevice(const std::string& name);

@@ -23,6 +23,12 @@
 #include "tests/support/ser2net_process.h"
 #include "tests/support/temp_directory.h"
 
+// gensio 2.6 keeps the record of a line-setting request that the server never answers because
+// it closed the connection (ser2net turning a second client away); 24 bytes per such open.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:sergensio_baud\n";
+}
+
 namespace zelvo::platform {
 namespace {
 

@@ -260,6 +260,7 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
       break;
     }
 
+    case CliCommand::kPorts:  // listed by the front end itself, without a box
     case CliCommand::kStart:
       break;
   }

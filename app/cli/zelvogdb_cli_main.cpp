@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -14,11 +15,23 @@
 #include "app/cli/exit_codes.h"
 #include "app/cli/json_text.h"
 #include "app/cli/parallel_run.h"
+#include "app/cli/port_listing.h"
 #include "platform/exe_dir.h"
 #include "platform/port_names.h"
 #include "platform/profile_file.h"
+#include "platform/serial_port_list.h"
 
 namespace {
+
+// Two paths name one device when they lead to the same file (a by-id link and its target).
+bool SameDevice(const std::string& a, const std::string& b) {
+  std::error_code error_a;
+  std::error_code error_b;
+  auto canonical_a = std::filesystem::weakly_canonical(a, error_a);
+  auto canonical_b = std::filesystem::weakly_canonical(b, error_b);
+  if (error_a || error_b) return a == b;
+  return canonical_a == canonical_b;
+}
 
 int TerminalColumns() {
   winsize size{};
@@ -60,6 +73,13 @@ int main(int argc, char** argv) {
     profile.Load();
     return profile.Find(zelvo::platform::kPortsSection, key);
   });
+
+  if (options.command == CliCommand::kPorts) {
+    std::vector<zelvo::platform::SerialPortInfo> devices = zelvo::platform::ListSerialPorts();
+    PortListing listing = MakePortListing(devices, zelvo::platform::MappedPortName, SameDevice);
+    std::cout << (options.json ? PortJson(listing) : PortTable(listing));
+    return kExitPassed;
+  }
 
   OutputMode mode = OutputMode::kLines;
   if (options.json) {

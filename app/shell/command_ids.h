@@ -32,6 +32,8 @@ inline constexpr int kNextPane = 57680 - kCommandBase;
 inline constexpr int kPrevPane = 57681 - kCommandBase;
 // The document's Setup command: the Update/Setup dialog.
 inline constexpr int kSetup = 32778 - kCommandBase;
+// Setup > Ports...: the COM port mapping (a command of this program's own).
+inline constexpr int kSetupPorts = 32790 - kCommandBase;
 // The View menu's items, equal to the IDs of the bars they show and hide.
 inline constexpr int kViewToolbar = 59392 - kCommandBase;
 inline constexpr int kViewStatusBar = 59393 - kCommandBase;

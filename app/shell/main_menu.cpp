@@ -31,6 +31,8 @@ std::string CommandPrompt(int command_id) {
       return "Quit the application; prompts to save documents";
     case command::kSetup:
       return "Update ZELVO firmware and store configuration";
+    case command::kSetupPorts:
+      return "Choose the device or network port each COM port opens";
     case command::kViewToolbar:
       return "Show or hide the toolbar";
     case command::kViewStatusBar:
@@ -64,6 +66,7 @@ wxMenuBar* CreateMainMenuBar() {
 
   auto* setup = new wxMenu;
   Append(setup, command::kSetup, "ZELVO9...");
+  Append(setup, command::kSetupPorts, "&Ports...");
 
   auto* view = new wxMenu;
   Append(view, command::kViewToolbar, "&Toolbar", wxITEM_CHECK);

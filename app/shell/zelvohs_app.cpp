@@ -12,6 +12,7 @@
 #include "app/shell/doc_manager.h"
 #include "app/shell/help_page.h"
 #include "app/shell/main_frame.h"
+#include "app/shell/ports_dialog.h"
 #include "app/shell/startup_document.h"
 #include "app/shell/string_table.h"
 #include "app/shell/wx_shell_text.h"
@@ -82,6 +83,7 @@ bool CZelvohsApp::StartSession(const SessionOptions& options) {
     return ports.Find(platform::kPortsSection, key);
   });
 
+  Bind(wxEVT_MENU, &CZelvohsApp::OnSetupPorts, this, command::kSetupPorts);
   doc_manager_ = new CDocManager;
   new wxDocTemplate(doc_manager_, kDocumentFileType, "*.gdb", wxEmptyString, "gdb",
                     kMainWindowTitle, kMainWindowTitle, wxCLASSINFO(CZelvohsDoc),
@@ -122,6 +124,7 @@ void CZelvohsApp::EndSession() {
   delete doc_manager_;
   doc_manager_ = nullptr;
   platform::SetPortProfileLookup(nullptr);
+  Unbind(wxEVT_MENU, &CZelvohsApp::OnSetupPorts, this, command::kSetupPorts);
 }
 
 CMainFrame* CZelvohsApp::main_frame() const {
@@ -208,6 +211,11 @@ void CZelvohsApp::OnHelpUsing(wxCommandEvent& /*event*/) {
 
 void CZelvohsApp::OnHelp(wxCommandEvent& /*event*/) {
   ShowHelp(kHelpTopicContents);
+}
+
+// The mapping is read at every Connect, so what the dialog saves counts at the next one.
+void CZelvohsApp::OnSetupPorts(wxCommandEvent& /*event*/) {
+  if (!profile_path_.empty()) RunPortsDialog(main_frame(), profile_path_);
 }
 
 }  // namespace zelvo::shell

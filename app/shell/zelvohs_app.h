@@ -75,6 +75,7 @@ class CZelvohsApp final : public wxApp {
   void OnHelpIndex(wxCommandEvent& event);
   void OnHelpUsing(wxCommandEvent& event);
   void OnHelp(wxCommandEvent& event);
+  void OnSetupPorts(wxCommandEvent& event);
 
   WxShellPrompts wx_prompts_;
   ShellPrompts* prompts_ = &wx_prompts_;

@@ -139,6 +139,7 @@ class LoopbackServer {
         reply = answer_(received_);
       }
       if (reply.empty()) reply = got;
+      if (reply == "<quiet>") continue;
       if (reply != "<close>") {
         (void)!::write(client, reply.data(), reply.size());
       } else {
@@ -196,6 +197,57 @@ TEST(Rfc2217Open, NamesWhyAServerCannotBeUsed) {
   OpenResult malformed = OpenSerialDevice("rfc2217://127.0.0.1");
   EXPECT_EQ(malformed.device, nullptr);
   EXPECT_THAT(malformed.detail, HasSubstr("has no port"));
+}
+
+// An RFC 2217 server of the test's own that takes every line setting except a rate above
+// `top`, for which it confirms `top` instead (a port that cannot go faster).
+std::string ComPortServerAnswer(const std::string& received, size_t& answered, uint32_t top) {
+  constexpr char kIac = '\xff';
+  constexpr char kSb = '\xfa';
+  constexpr char kSe = '\xf0';
+  constexpr char kWill = '\xfb';
+  constexpr char kDo = '\xfd';
+  constexpr char kComPort = 44;
+  std::string reply;
+  size_t seen = 0;
+  for (size_t i = 0; i + 2 < received.size(); ++i) {
+    if (received[i] != kIac) continue;
+    if (received[i + 1] == kWill && received[i + 2] == kComPort) {
+      if (seen++ >= answered) reply += std::string{kIac, kDo, kComPort};
+      continue;
+    }
+    if (received[i + 1] != kSb || received[i + 2] != kComPort) continue;
+    size_t end = received.find(std::string{kIac, kSe}, i + 3);
+    if (end == std::string::npos) break;
+    std::string body = received.substr(i + 3, end - i - 3);
+    if (seen++ < answered || body.empty()) continue;
+    if (body[0] == 1 && body.size() == 5) {  // SET-BAUDRATE
+      uint32_t rate = (uint32_t{static_cast<uint8_t>(body[1])} << 24) |
+                      (uint32_t{static_cast<uint8_t>(body[2])} << 16) |
+                      (uint32_t{static_cast<uint8_t>(body[3])} << 8) |
+                      static_cast<uint8_t>(body[4]);
+      if (rate > top) rate = top;
+      body = {1, static_cast<char>(rate >> 24), static_cast<char>(rate >> 16),
+              static_cast<char>(rate >> 8), static_cast<char>(rate)};
+    }
+    body[0] = static_cast<char>(body[0] + 100);
+    reply += std::string{kIac, kSb, kComPort} + body + std::string{kIac, kSe};
+  }
+  answered = seen;
+  return reply.empty() ? "<quiet>" : reply;
+}
+
+TEST(Rfc2217Open, ARateTheServerDoesNotConfirmIsRefused) {
+  size_t answered = 0;
+  LoopbackServer server(
+      [&](const std::string& received) { return ComPortServerAnswer(received, answered, 57600); });
+  OpenResult opened = OpenSerialDevice(Url(server.port()));
+  ASSERT_NE(opened.device, nullptr) << opened.detail;
+  EXPECT_TRUE(opened.device->SetRate(38400));
+  EXPECT_TRUE(opened.device->SetRate(57600));
+  EXPECT_FALSE(opened.device->SetRate(115200)) << "the server confirmed 57600";
+  EXPECT_TRUE(opened.device->ClearError()) << "a refused rate leaves the port usable";
+  EXPECT_TRUE(opened.device->SetRate(9600));
 }
 
 // ser2net serving a pty whose other end the test holds: what the backend does to the line is

@@ -7,6 +7,7 @@
 #include "app/cli/exit_codes.h"
 #include "app/cli/firmware_verify.h"
 #include "app/cli/port_choice.h"
+#include "app/cli/port_listing.h"
 #include "app/cli/terminal_dialog_window.h"
 #include "app/cli/terminal_question.h"
 #include "app/cli/trace_line_format.h"
@@ -195,6 +196,9 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
     result.cause = ConnectFailureCause(
         dlg.port_index, DevicePathForPortIndex(dlg.port_index), SerialChannel::LastOpenError(),
         SerialChannel::LastOpenDetail(), window.last_message() == kNoBox);
+    if (std::string hint = UnmappedPortHint(dlg.port_index); !hint.empty()) {
+      result.cause += ". " + hint;
+    }
     return finish(kExitCannotConnect);
   }
   result.serial_number = dlg.serial_number;

@@ -297,8 +297,8 @@ sent), 3 the box could not be connected.
 
 Environment: ZELVO_COMn (e.g. ZELVO_COM1=/dev/ttyUSB0) maps a COM name to a device or
 a network port, else the profile's [Ports] section does, otherwise COMn is
-/dev/ttyS(n-1) ("zelvogdb-cli ports" shows the mapping and the adapters attached); ZELVO_UPDATE_DIR is where the update files lie
-(default: the program's own directory).
+/dev/ttyS(n-1) ("zelvogdb-cli ports" shows the mapping and the adapters attached);
+ZELVO_UPDATE_DIR is where the update files lie (default: the program's own directory).
 )";
 }
 

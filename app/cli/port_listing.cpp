@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "app/cli/json_text.h"
 #include "platform/network_port_name.h"
+#include "platform/port_names.h"
 
 namespace zelvo::cli {
 namespace {
@@ -142,6 +144,25 @@ std::string PortJson(const PortListing& listing) {
     text += JsonLine().Add("event", "hint").Add("text", hint).Text() + "\n";
   }
   return text;
+}
+
+bool SameDevicePath(const std::string& a, const std::string& b) {
+  std::error_code error_a;
+  std::error_code error_b;
+  auto canonical_a = std::filesystem::weakly_canonical(a, error_a);
+  auto canonical_b = std::filesystem::weakly_canonical(b, error_b);
+  if (error_a || error_b) return a == b;
+  return canonical_a == canonical_b;
+}
+
+PortListing CurrentPortListing() {
+  return MakePortListing(platform::ListSerialPorts(), platform::MappedPortName, SameDevicePath);
+}
+
+std::string UnmappedPortHint(int port_index) {
+  if (port_index < 0 || port_index >= kComPorts) return "";
+  if (platform::MappedPortName(port_index + 1)) return "";
+  return LoneAdapterHint(CurrentPortListing());
 }
 
 }  // namespace zelvo::cli

@@ -46,6 +46,16 @@ std::string PortJson(const PortListing& listing);
 // What to do about a lone adapter (empty without one).
 std::string LoneAdapterHint(const PortListing& listing);
 
+// Two paths name one device when they lead to the same file (a by-id link and its target).
+bool SameDevicePath(const std::string& a, const std::string& b);
+
+// The listing of the devices present now and the COM mapping in use.
+PortListing CurrentPortListing();
+
+// For a Connect on COM(port_index + 1) that failed: when that COM port is not mapped and a lone
+// USB adapter is attached, what to do about it (LoneAdapterHint); empty otherwise.
+std::string UnmappedPortHint(int port_index);
+
 // "0403:6001", or "" when the ids are not known.
 std::string UsbIds(const platform::SerialPortInfo& info);
 

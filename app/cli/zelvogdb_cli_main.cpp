@@ -23,16 +23,6 @@
 
 namespace {
 
-// Two paths name one device when they lead to the same file (a by-id link and its target).
-bool SameDevice(const std::string& a, const std::string& b) {
-  std::error_code error_a;
-  std::error_code error_b;
-  auto canonical_a = std::filesystem::weakly_canonical(a, error_a);
-  auto canonical_b = std::filesystem::weakly_canonical(b, error_b);
-  if (error_a || error_b) return a == b;
-  return canonical_a == canonical_b;
-}
-
 int TerminalColumns() {
   winsize size{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
@@ -47,8 +37,19 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
 
   CliParseResult parsed = ParseCliOptions(args);
+  // The same port mapping as the window program's: section "Ports" of its profile file.
+  const std::string profile_path = zelvo::platform::DefaultProfilePath("zelvogdb-setup");
+  zelvo::platform::SetPortProfileLookup([profile_path](const std::string& key) {
+    zelvo::platform::ProfileFile profile(profile_path);
+    profile.Load();
+    return profile.Find(zelvo::platform::kPortsSection, key);
+  });
   if (parsed.outcome == CliParseOutcome::kHelp) {
     std::cout << (parsed.help_topic ? CommandUsage(*parsed.help_topic) : CliUsage());
+    // Rather than guess which port is meant, say that a lone adapter waits to be mapped.
+    if (std::string hint = LoneAdapterHint(CurrentPortListing()); !hint.empty()) {
+      std::cout << '\n' << hint << '\n';
+    }
     return kExitPassed;
   }
   if (parsed.outcome == CliParseOutcome::kError) {
@@ -66,17 +67,9 @@ int main(int argc, char** argv) {
   }
   const CliOptions& options = parsed.options;
 
-  // The same port mapping as the window program's: section "Ports" of its profile file.
-  const std::string profile_path = zelvo::platform::DefaultProfilePath("zelvogdb-setup");
-  zelvo::platform::SetPortProfileLookup([profile_path](const std::string& key) {
-    zelvo::platform::ProfileFile profile(profile_path);
-    profile.Load();
-    return profile.Find(zelvo::platform::kPortsSection, key);
-  });
-
   if (options.command == CliCommand::kPorts) {
     std::vector<zelvo::platform::SerialPortInfo> devices = zelvo::platform::ListSerialPorts();
-    PortListing listing = MakePortListing(devices, zelvo::platform::MappedPortName, SameDevice);
+    PortListing listing = MakePortListing(devices, zelvo::platform::MappedPortName, SameDevicePath);
     std::cout << (options.json ? PortJson(listing) : PortTable(listing));
     return kExitPassed;
   }

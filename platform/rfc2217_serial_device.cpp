@@ -25,8 +25,8 @@ namespace {
 constexpr int kReadBoundMs = 110;
 // How long the server may take to open a connection, to finish TLS, and to answer a line
 // setting. Loopback answers in well under a millisecond; a distant server gets ample time.
-constexpr int kConnectBoundMs = 5000;
-constexpr int kControlBoundMs = 2000;
+constexpr int kConnectBoundMs = 3000;
+constexpr int kControlBoundMs = 1000;
 // What ser2net answers a second connection to a port that already has one.
 constexpr char kServerBusyText[] = "in use";
 // The system's trusted authorities where the user names no file.

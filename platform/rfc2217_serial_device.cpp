@@ -120,6 +120,16 @@ class Completion {
   bool done_ = false;
 };
 
+// Closes `io` within `ms`; true when the close has completed. A close that has not completed by
+// then keeps its record, since the library may still report to it.
+bool CloseWithin(gensio_os_funcs* o, gensio* io, int ms) {
+  auto close = std::make_unique<Completion>(o);
+  if (gensio_close(io, Completion::Closed, close.get()) != 0) return true;  // not open
+  if (close->Wait(ms) == 0) return true;
+  close.release();
+  return false;
+}
+
 // Opens `io` (its children already open when `nochild`) within `ms`; on failure `io` is closed.
 int OpenWithin(gensio_os_funcs* o, gensio* io, bool nochild, int ms) {
   auto open = std::make_unique<Completion>(o);
@@ -128,10 +138,9 @@ int OpenWithin(gensio_os_funcs* o, gensio* io, bool nochild, int ms) {
   if (err != 0) return err;
   err = open->Wait(ms);
   if (err == GE_TIMEDOUT && !open->done()) {
-    // Give the open up: closing it ends it, and reports its end before the close is done.
-    Completion close(o);
-    if (gensio_close(io, Completion::Closed, &close) == 0) close.Wait(ms);
-    if (!open->done()) open.release();  // the library may still report to it; keep it alive
+    // Give the open up. Once the close has completed nothing reports to the open any more;
+    // until then its record must stay.
+    if (!CloseWithin(o, io, ms) && !open->done()) open.release();
   }
   return err;
 }
@@ -241,8 +250,7 @@ class Settings {
 // Closes `io` within a bound (a server that has gone does not hold us up) and frees it; no
 // event for it comes after this.
 void CloseAndFree(gensio_os_funcs* o, gensio* io) {
-  Completion close(o);
-  if (gensio_close(io, Completion::Closed, &close) == 0) close.Wait(kControlBoundMs);
+  CloseWithin(o, io, kControlBoundMs);
   gensio_free(io);
 }
 

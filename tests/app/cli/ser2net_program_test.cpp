@@ -173,5 +173,20 @@ TEST_F(Ser2netTest, TwoBoxesBehindTwoPortsUpdateInParallel) {
   EXPECT_THAT(run.out, Not(HasSubstr("failed")));
 }
 
+TEST_F(Ser2netTest, ANetworkPortThatCannotBeUsedIsNamedWithItsCause) {
+  // Nothing listens on the port: refused, at once, nothing sent.
+  const auto started = std::chrono::steady_clock::now();
+  CliRun refused = RunCli({"info", "--port", Url(FreeLoopbackPort()), "--trace"}, Env());
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << "a hang guard";
+  EXPECT_EQ(refused.exit_code, 3) << refused.out << refused.err;
+  EXPECT_THAT(refused.out + refused.err, HasSubstr("refused the connection"));
+  EXPECT_THAT(refused.err, Not(HasSubstr("->")));
+
+  // A malformed name is a usage error: nothing is tried.
+  CliRun malformed = RunCli({"info", "--port", "rfc2217://127.0.0.1"}, Env());
+  EXPECT_EQ(malformed.exit_code, 2);
+  EXPECT_THAT(malformed.err, HasSubstr("has no port"));
+}
+
 }  // namespace
 }  // namespace zelvo::cli

@@ -43,42 +43,56 @@ bool RunPortsDialog(wxWindow* owner, const std::string& profile_path) {
       &dialog, wxID_ANY,
       "What each COM port opens: a device (choose or type its path), a serial port on the "
       "network (rfc2217://HOST:PORT or rfc2217+tls://HOST:PORT), or nothing for /dev/ttyS(n-1).");
-  intro->Wrap(520);
+  intro->Wrap(760);
   top->Add(intro, 0, wxALL, 8);
   if (std::string note = LoneAdapterNote(mapping, devices); !note.empty()) {
     auto* lone = new wxStaticText(&dialog, wxID_ANY, Text(note));
-    lone->Wrap(520);
+    lone->Wrap(760);
     top->Add(lone, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
   }
 
-  auto* grid = new wxFlexGridSizer(3, wxSize(6, 2));
+  // Two columns of COM ports: COM1 to COM10 on the left, COM11 to COM19 on the right.
+  constexpr int kRows = 10;
+  auto* grid = new wxFlexGridSizer(6, wxSize(6, 4));
   grid->AddGrowableCol(1, 1);
+  grid->AddGrowableCol(4, 1);
   std::array<wxComboBox*, PortMapping::kComPorts> boxes{};
   auto* result = new wxStaticText(&dialog, wxID_ANY, wxEmptyString);
-  for (int com = 1; com <= PortMapping::kComPorts; ++com) {
+  auto add_port = [&](int com) {
     grid->Add(new wxStaticText(&dialog, wxID_ANY, wxString::Format("COM%d", com)), 0,
-              wxALIGN_CENTER_VERTICAL);
+              wxALIGN_CENTER_VERTICAL | wxLEFT, com > kRows ? 12 : 0);
     auto* box = new wxComboBox(&dialog, wxID_ANY, Text(mapping.entry(com)), wxDefaultPosition,
-                               wxSize(380, -1), choices, wxCB_DROPDOWN);
+                               wxSize(300, -1), choices, wxCB_DROPDOWN);
     box->SetName(wxString::Format("COM%d", com));
     boxes[com - 1] = box;
-    grid->Add(box, 1, wxEXPAND);
-    auto* try_button =
-        new wxButton(&dialog, wxID_ANY, "Try", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    grid->Add(box, 1, wxEXPAND | wxALIGN_CENTER_VERTICAL);
+    auto* try_button = new wxButton(&dialog, wxID_ANY, "Try");
     try_button->SetName(wxString::Format("TryCOM%d", com));
     try_button->Bind(wxEVT_BUTTON, [&, com](wxCommandEvent&) {
       PortMapping trial;
       trial.SetEntry(com, Utf8(boxes[com - 1]->GetValue()));
       wxBusyCursor busy;
       result->SetLabel(Text(trial.Try(com)));
-      result->Wrap(520);
+      result->Wrap(result->GetSize().GetWidth());
       dialog.Layout();
     });
-    grid->Add(try_button, 0);
+    grid->Add(try_button, 0, wxALIGN_CENTER_VERTICAL);
+  };
+  for (int row = 1; row <= kRows; ++row) {
+    add_port(row);
+    if (row + kRows <= PortMapping::kComPorts) {
+      add_port(row + kRows);
+    } else {
+      grid->AddSpacer(0);
+      grid->AddSpacer(0);
+      grid->AddSpacer(0);
+    }
   }
   top->Add(grid, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
   result->SetName("TryResult");
-  top->Add(result, 0, wxALL, 8);
+  // Room for a cause of two lines, so that trying a port does not move the dialog's controls.
+  result->SetMinSize(wxSize(-1, 2 * dialog.GetCharHeight() + 4));
+  top->Add(result, 0, wxEXPAND | wxALL, 8);
   top->Add(dialog.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
   dialog.SetSizerAndFit(top);
 

@@ -588,6 +588,8 @@ TEST_F(ShellGuiTest, SetupPortsMapsAComPortTriesItAndSavesItInTheProfile) {
                       .find("cannot be opened: the port does not exist"),
                   std::string::npos);
         com2->SetValue(pty);
+        Settle();
+        EXPECT_TRUE(platform::ui::SaveWindowScreenshot(dialog, ArtifactPath("ports-dialog.png")));
         EXPECT_TRUE(Click(dialog, wxID_OK));
         EXPECT_FALSE(dialog->IsModal());
       });

@@ -51,6 +51,8 @@ std::string BenchUsage() {
          "  --processing-ms N     the simulated loader's time per request (default 2)\n"
          "  --processing-us-per-byte N  and per flash byte programmed or read (default 8)\n"
          "  --sim PATH            the zelvo9-sim program (default: the one built with this)\n"
+         "  --port pty|ser2net    open the simulator's pty directly (default), or reach it\n"
+         "                        through ser2net on 127.0.0.1 (rfc2217://)\n"
          "  --help                this text\n"
          "Exit status: 0 when every target is met, 1 when one is missed, 2 for a bad command\n"
          "line or a run that could not be made.\n";
@@ -71,7 +73,8 @@ BenchParse ParseBenchOptions(const std::vector<std::string>& args, BenchOptions&
     }
     if (option == "--help") return BenchParse::kHelp;
     if (option != "--rate" && option != "--firmware-bytes" && option != "--processing-ms" &&
-        option != "--processing-us-per-byte" && option != "--path" && option != "--sim") {
+        option != "--processing-us-per-byte" && option != "--path" && option != "--sim" &&
+        option != "--port") {
       error = "unknown option: " + args[i];
       return BenchParse::kError;
     }
@@ -113,6 +116,12 @@ BenchParse ParseBenchOptions(const std::vector<std::string>& args, BenchOptions&
       }
       options.standard = value != "fast";
       options.fast = value != "standard";
+    } else if (option == "--port") {
+      if (value != "pty" && value != "ser2net") {
+        error = "--port takes pty or ser2net: " + value;
+        return BenchParse::kError;
+      }
+      options.through_ser2net = value == "ser2net";
     } else {
       if (value.empty()) {
         error = "--sim needs a path";

@@ -8,6 +8,7 @@
 
 #include "app/setup_dialog.h"
 #include "app/setup_dialog_template.h"
+#include "bench/ser2net_server.h"
 #include "bench/sim_process.h"
 #include "link/serial_channel.h"
 #include "platform/ui/headless_dialog_window.h"
@@ -59,7 +60,13 @@ UpdateRunResult RunUpdateBenchmark(const UpdateRunSettings& settings) {
                                    "--processing-us-per-byte",
                                    std::to_string(settings.processing_us_per_byte)};
   if (!sim.Start(settings.sim_program, args, result.error)) return result;
-  ::setenv("ZELVO_COM1", sim.pty_path().c_str(), 1);
+  Ser2netServer ser2net;
+  std::string port = sim.pty_path();
+  if (settings.through_ser2net) {
+    if (!ser2net.Start(sim.pty_path(), result.error)) return result;
+    port = ser2net.url();
+  }
+  ::setenv("ZELVO_COM1", port.c_str(), 1);
 
   platform::ui::HeadlessDialogWindow window(zelvo::SetupDialogTemplate());
   CSetupDlg dlg(window);

@@ -17,6 +17,7 @@ struct UpdateRunSettings {
   bool fast = false;
   uint32_t processing_ms = 2;
   uint32_t processing_us_per_byte = 8;  // the box's further time per flash byte
+  bool through_ser2net = false;         // COM1 is rfc2217:// to ser2net serving the pty
   uint16_t firmware_version = 0;        // of the files in the update directory
   uint16_t logic_version = 0;
 };

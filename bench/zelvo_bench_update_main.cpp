@@ -108,9 +108,9 @@ struct RunFigures {
 bool Report(const UpdateRunSettings& settings, const UpdateRunResult& run, RunFigures& figures) {
   std::printf(
       "\n== %u baud, firmware %s; the box taking %u ms per request and %u us per flash "
-      "byte ==\n",
+      "byte%s ==\n",
       settings.rate, PathName(settings.fast), settings.processing_ms,
-      settings.processing_us_per_byte);
+      settings.processing_us_per_byte, settings.through_ser2net ? "; through ser2net" : "");
   if (!run.error.empty()) {
     std::printf("run failed: %s\n", run.error.c_str());
     return false;
@@ -281,6 +281,7 @@ int main(int argc, char** argv) {
       settings.fast = fast;
       settings.processing_ms = options.processing_ms;
       settings.processing_us_per_byte = options.processing_us_per_byte;
+      settings.through_ser2net = options.through_ser2net;
       settings.firmware_version = kFirmwareVersion;
       settings.logic_version = kLogicVersion;
       UpdateRunResult run = RunUpdateBenchmark(settings);

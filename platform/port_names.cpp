@@ -25,10 +25,8 @@ std::optional<int> ComNumber(const std::string& name) {
   return number;
 }
 
-std::string DevicePathForPortName(const std::string& name) {
-  std::optional<int> number = ComNumber(name);
-  if (!number) return name;
-  std::string key = "COM" + std::to_string(*number);
+std::optional<std::string> MappedPortName(int com_number) {
+  std::string key = "COM" + std::to_string(com_number);
   if (const char* env = std::getenv(("ZELVO_" + key).c_str()); env != nullptr && *env != '\0') {
     return env;
   }
@@ -37,6 +35,13 @@ std::string DevicePathForPortName(const std::string& name) {
       return *path;
     }
   }
+  return std::nullopt;
+}
+
+std::string DevicePathForPortName(const std::string& name) {
+  std::optional<int> number = ComNumber(name);
+  if (!number) return name;
+  if (std::optional<std::string> mapped = MappedPortName(*number)) return *mapped;
   return "/dev/ttyS" + std::to_string(*number - 1);
 }
 

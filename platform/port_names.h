@@ -15,6 +15,10 @@ namespace zelvo::platform {
 // A name that is not of the COM form is taken as a device path as it stands.
 std::string DevicePathForPortName(const std::string& name);
 
+// What COMn is mapped to by ZELVO_COMn or the profile, or nullopt when it is not mapped (and
+// opens the default /dev/ttyS(n-1)).
+std::optional<std::string> MappedPortName(int com_number);
+
 // The COM number in a name of the form "\\.\COMn" or "COMn", or nullopt.
 std::optional<int> ComNumber(const std::string& name);
 

@@ -2,7 +2,9 @@
 
 #include <map>
 
+#include "platform/network_port_name.h"
 #include "platform/posix_serial_device.h"
+#include "platform/rfc2217_serial_device.h"
 
 namespace zelvo::platform {
 namespace {
@@ -17,6 +19,7 @@ std::map<std::string, InProcessOpener>& Registry() {
 OpenResult OpenSerialDevice(const std::string& path) {
   auto found = Registry().find(path);
   if (found != Registry().end()) return found->second();
+  if (HasNetworkScheme(path)) return OpenRfc2217SerialDevice(path);
   return OpenPosixSerialDevice(path);
 }
 
@@ -40,6 +43,18 @@ std::string DescribeOpenError(OpenError error) {
       return "no permission to open the port (add your user to the dialout group)";
     case OpenError::kNotSerial:
       return "the device is not a serial port or refuses the line settings";
+    case OpenError::kHostUnknown:
+      return "the host name does not resolve (check the name in the port)";
+    case OpenError::kRefused:
+      return "the serial server refused the connection (is ser2net running on that port?)";
+    case OpenError::kUnreachable:
+      return "the serial server cannot be reached";
+    case OpenError::kNotRfc2217:
+      return "the server is not an RFC 2217 serial server (its accepter must be "
+             "telnet(rfc2217), behind ssl for rfc2217+tls://)";
+    case OpenError::kUntrusted:
+      return "the server's certificate is not trusted (name its CA file with ?ca=FILE), nothing "
+             "was sent";
   }
   return "";
 }

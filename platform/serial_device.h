@@ -44,6 +44,12 @@ enum class OpenError {
   kBusy,        // another program (or this one) holds it
   kPermission,  // no access rights: on Linux, membership of the dialout group
   kNotSerial,   // it exists but is no serial device, or refuses the line settings
+  // A serial port on another machine (rfc2217:// and rfc2217+tls://, see network_port_name.h):
+  kHostUnknown,  // the host name does not resolve
+  kRefused,      // nothing accepts connections on that host and port
+  kUnreachable,  // the host cannot be reached, or the connection is not made in time
+  kNotRfc2217,   // the server answers, but not as an RFC 2217 serial server (nor over TLS)
+  kUntrusted,    // TLS: the server's certificate does not verify or is not made out for it
 };
 
 struct OpenResult {
@@ -53,7 +59,8 @@ struct OpenResult {
 };
 
 // Opens a device by path. A path registered with RegisterInProcessDevice opens that in-process
-// device; any other path opens the real device through termios.
+// device; a name of the rfc2217:// or rfc2217+tls:// scheme opens a serial port served over the
+// network (rfc2217_serial_device.h); any other path opens the real device through termios.
 OpenResult OpenSerialDevice(const std::string& path);
 
 // In-process devices: `open` is called for every open of `path` and either returns a device or

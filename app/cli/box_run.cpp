@@ -7,6 +7,7 @@
 #include "app/cli/exit_codes.h"
 #include "app/cli/firmware_verify.h"
 #include "app/cli/port_choice.h"
+#include "app/cli/port_listing.h"
 #include "app/cli/terminal_dialog_window.h"
 #include "app/cli/terminal_question.h"
 #include "app/cli/trace_line_format.h"
@@ -193,6 +194,9 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
       return finish(kExitUsage);
     }
     result.cause = ConnectFailureCause(dlg.connect_failure());
+    if (std::string hint = UnmappedPortHint(dlg.port_index); !hint.empty()) {
+      result.cause += ". " + hint;
+    }
     return finish(kExitCannotConnect);
   }
   result.serial_number = dlg.serial_number;
@@ -258,6 +262,7 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
       break;
     }
 
+    case CliCommand::kPorts:  // listed by the front end itself, without a box
     case CliCommand::kStart:
       break;
   }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/network_port_name.h"
+
 namespace zelvo::cli {
 namespace {
 
@@ -17,6 +19,7 @@ constexpr CommandEntry kCommands[] = {
     {"info", CliCommand::kInfo},         {"connect", CliCommand::kInfo},
     {"update", CliCommand::kUpdate},     {"erase", CliCommand::kErase},
     {"transmit", CliCommand::kTransmit}, {"start", CliCommand::kStart},
+    {"ports", CliCommand::kPorts},
 };
 
 constexpr uint32_t kRates[5] = {9600, 19200, 38400, 57600, 115200};
@@ -68,9 +71,13 @@ std::string AddPorts(const std::string& value, std::vector<std::string>& ports) 
     std::string port =
         value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     if (port.empty()) return "--port has an empty port name in '" + value + "'";
-    if (!ComPortIndex(port) && !IsDevicePath(port)) {
+    if (platform::HasNetworkScheme(port)) {
+      std::string malformed;
+      if (!platform::ParseNetworkPortName(port, &malformed)) return "bad network port " + malformed;
+    } else if (!ComPortIndex(port) && !IsDevicePath(port)) {
       return "unknown port '" + port +
-             "': give COM1 to COM19 or a device path such as /dev/ttyUSB0";
+             "': give COM1 to COM19, a device path such as /dev/ttyUSB0, or a network port "
+             "such as rfc2217://host:2000";
     }
     for (const std::string& known : ports) {
       if (PortKey(known) == PortKey(port)) return "port '" + port + "' is given twice";
@@ -118,6 +125,8 @@ const char* CommandName(CliCommand command) {
       return "transmit";
     case CliCommand::kStart:
       return "start";
+    case CliCommand::kPorts:
+      return "ports";
   }
   return "";
 }
@@ -223,6 +232,10 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
       if (given) return Error(std::string(name) + " belongs to the transmit command only");
     }
   }
+  if (options.command == CliCommand::kPorts && (!options.ports.empty() || options.speed_index ||
+                                                !options.settings_file.empty() || options.trace)) {
+    return Error("ports takes --json only");
+  }
   if (options.ports.size() > 1 && options.command == CliCommand::kStart) {
     return Error("start takes one port; several ports work with info, update, erase and transmit");
   }
@@ -246,11 +259,15 @@ Commands:
   erase       erase the box's flash and its logic device (EPLD)
   transmit    write the network setup record into the box and read it back
   start       connect, then start the box's firmware and close the link
+  ports       list the serial devices present (device, stable name, USB ids,
+              serial number, description) and the COM port mapped to each
 
 Options:
-  --port PORT           COM1 to COM19, or a device path such as /dev/ttyUSB0; info,
-                        update, erase and transmit take several (repeated, or a comma
-                        list) and work on all those boxes at once
+  --port PORT           COM1 to COM19, a device path such as /dev/ttyUSB0, or a
+                        serial port on another machine: rfc2217://HOST:PORT, or
+                        rfc2217+tls://HOST:PORT[?ca=FILE] (an RFC 2217 server such as
+                        ser2net); info, update, erase and transmit take several
+                        (repeated, or a comma list) and work on all those boxes at once
   --speed SPEED         9600, 19200, 38400, 57600 or 115200 baud, or its index 0 to 4
                         (port and speed default to the settings document's, without
                         one to those of a new document: COM1 at 9600 baud)
@@ -278,13 +295,16 @@ Examples:
       --gateway 192.168.1.254 --config-host 192.168.1.1 --config-file zelvo.cfg
   zelvogdb-cli start --port COM1
   zelvogdb-cli update --port /dev/ttyUSB0,/dev/ttyUSB1 --speed 115200
+  zelvogdb-cli update --port rfc2217+tls://lab-pc:3001 --speed 115200
+  zelvogdb-cli ports
 
 Exit status: 0 the command passed, 1 it failed, 2 bad options or values (nothing was
 sent), 3 the box could not be connected.
 
-Environment: ZELVO_COMn (e.g. ZELVO_COM1=/dev/ttyUSB0) maps a COM name to a device,
-otherwise COMn is /dev/ttyS(n-1); ZELVO_UPDATE_DIR is where the update files lie
-(default: the program's own directory).
+Environment: ZELVO_COMn (e.g. ZELVO_COM1=/dev/ttyUSB0) maps a COM name to a device or
+a network port, else the profile's [Ports] section does, otherwise COMn is
+/dev/ttyS(n-1) ("zelvogdb-cli ports" shows the mapping and the adapters attached);
+ZELVO_UPDATE_DIR is where the update files lie (default: the program's own directory).
 )";
 }
 
@@ -346,6 +366,22 @@ from the settings document. Leaves as OK does. Passes with "Writing setup data p
 Example:
   zelvogdb-cli transmit --port COM1 --ip 192.168.1.10 --mask 255.255.255.0 \
       --gateway 192.168.1.254 --config-host 192.168.1.1 --config-file zelvo.cfg
+)";
+    case CliCommand::kPorts:
+      return R"(Usage: zelvogdb-cli ports [--json]
+
+Lists the serial devices present: the device path, its stable name under
+/dev/serial/by-id where there is one, the USB vendor and product ids, the serial
+number and the description, and which of COM1 to COM19 is mapped to it. COM names
+mapped to anything else (a serial port on the network, a device that is not there)
+follow. When nothing is mapped and exactly one USB serial adapter is attached, it says
+so and how to map it: COM1 still opens /dev/ttyS0 until then.
+
+  --json   one JSON object per device ("event":"port"), per other mapping
+           ("event":"mapping") and for that hint ("event":"hint")
+
+Example:
+  zelvogdb-cli ports
 )";
     case CliCommand::kStart:
       return R"(Usage: zelvogdb-cli start [--port PORT] [--speed SPEED] [--settings FILE]

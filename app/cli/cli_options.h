@@ -6,15 +6,16 @@
 
 namespace zelvo::cli {
 
-// The subcommands: each runs the Update/Setup dialog's command of the same name.
-enum class CliCommand { kInfo, kUpdate, kErase, kTransmit, kStart };
+// The subcommands: each runs the Update/Setup dialog's command of the same name; "ports"
+// lists the serial devices present and the COM mapping instead.
+enum class CliCommand { kInfo, kUpdate, kErase, kTransmit, kStart, kPorts };
 
 // The command line of zelvogdb-cli. Values not given stay unset and come from the settings
 // document (--settings) or, without one, from a new document.
 struct CliOptions {
   CliCommand command = CliCommand::kInfo;
   std::string command_name;        // as typed ("connect" for the alias of info)
-  std::vector<std::string> ports;  // COM names ("COM1") or device paths, in the order given
+  std::vector<std::string> ports;  // COM names ("COM1"), device paths or network ports, in order
   std::optional<int> speed_index;  // 0 = 9600 ... 4 = 115200
   std::string settings_file;       // a ".gdb" settings document, or empty
   std::optional<std::string> box_ip_address;
@@ -47,7 +48,7 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args);
 std::optional<int> ParseSpeed(const std::string& text);
 // The port index (0 to 18) of "COM1" to "COM19", any letter case; nullopt for anything else.
 std::optional<int> ComPortIndex(const std::string& text);
-// True for what the port option takes as a device path rather than a COM name.
+// True for what the port option takes as a device path or network port rather than a COM name.
 bool IsDevicePath(const std::string& text);
 
 // The name a command is known by ("info", "update", ...).

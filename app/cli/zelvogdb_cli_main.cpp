@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -14,9 +15,11 @@
 #include "app/cli/exit_codes.h"
 #include "app/cli/json_text.h"
 #include "app/cli/parallel_run.h"
+#include "app/cli/port_listing.h"
 #include "platform/exe_dir.h"
 #include "platform/port_names.h"
 #include "platform/profile_file.h"
+#include "platform/serial_port_list.h"
 
 namespace {
 
@@ -34,8 +37,19 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
 
   CliParseResult parsed = ParseCliOptions(args);
+  // The same port mapping as the window program's: section "Ports" of its profile file.
+  const std::string profile_path = zelvo::platform::DefaultProfilePath("zelvogdb-setup");
+  zelvo::platform::SetPortProfileLookup([profile_path](const std::string& key) {
+    zelvo::platform::ProfileFile profile(profile_path);
+    profile.Load();
+    return profile.Find(zelvo::platform::kPortsSection, key);
+  });
   if (parsed.outcome == CliParseOutcome::kHelp) {
     std::cout << (parsed.help_topic ? CommandUsage(*parsed.help_topic) : CliUsage());
+    // Rather than guess which port is meant, say that a lone adapter waits to be mapped.
+    if (std::string hint = LoneAdapterHint(CurrentPortListing()); !hint.empty()) {
+      std::cout << '\n' << hint << '\n';
+    }
     return kExitPassed;
   }
   if (parsed.outcome == CliParseOutcome::kError) {
@@ -53,13 +67,12 @@ int main(int argc, char** argv) {
   }
   const CliOptions& options = parsed.options;
 
-  // The same port mapping as the window program's: section "Ports" of its profile file.
-  const std::string profile_path = zelvo::platform::DefaultProfilePath("zelvogdb-setup");
-  zelvo::platform::SetPortProfileLookup([profile_path](const std::string& key) {
-    zelvo::platform::ProfileFile profile(profile_path);
-    profile.Load();
-    return profile.Find(zelvo::platform::kPortsSection, key);
-  });
+  if (options.command == CliCommand::kPorts) {
+    std::vector<zelvo::platform::SerialPortInfo> devices = zelvo::platform::ListSerialPorts();
+    PortListing listing = MakePortListing(devices, zelvo::platform::MappedPortName, SameDevicePath);
+    std::cout << (options.json ? PortJson(listing) : PortTable(listing));
+    return kExitPassed;
+  }
 
   OutputMode mode = OutputMode::kLines;
   if (options.json) {

@@ -13,6 +13,7 @@
 #include "app/shell/fast_update_setting.h"
 #include "app/shell/help_page.h"
 #include "app/shell/main_frame.h"
+#include "app/shell/ports_dialog.h"
 #include "app/shell/startup_document.h"
 #include "app/shell/string_table.h"
 #include "app/shell/wx_shell_text.h"
@@ -88,6 +89,7 @@ bool CZelvohsApp::StartSession(const SessionOptions& options) {
                                             ? HelpBookPath(platform::ExecutablePath())
                                             : options.help_book_path);
 
+  Bind(wxEVT_MENU, &CZelvohsApp::OnSetupPorts, this, command::kSetupPorts);
   doc_manager_ = new CDocManager;
   new wxDocTemplate(doc_manager_, kDocumentFileType, "*.gdb", wxEmptyString, "gdb",
                     kMainWindowTitle, kMainWindowTitle, wxCLASSINFO(CZelvohsDoc),
@@ -136,6 +138,7 @@ void CZelvohsApp::EndSession() {
   delete doc_manager_;
   doc_manager_ = nullptr;
   platform::SetPortProfileLookup(nullptr);
+  Unbind(wxEVT_MENU, &CZelvohsApp::OnSetupPorts, this, command::kSetupPorts);
 }
 
 void CZelvohsApp::SetFastUpdate(bool on) {
@@ -233,6 +236,11 @@ void CZelvohsApp::OnContextHelp(wxCommandEvent& /*event*/) {
 void CZelvohsApp::OnHelpRequest(wxHelpEvent& /*event*/) {
   // A part of the main window asked for help.
   ShowHelp(main_frame(), kHelpMainWindowPage);
+}
+
+// The mapping is read at every Connect, so what the dialog saves counts at the next one.
+void CZelvohsApp::OnSetupPorts(wxCommandEvent& /*event*/) {
+  if (!profile_path_.empty()) RunPortsDialog(main_frame(), profile_path_);
 }
 
 }  // namespace zelvo::shell

@@ -92,6 +92,7 @@ class CZelvohsApp final : public wxApp {
   void OnHelp(wxCommandEvent& event);
   void OnContextHelp(wxCommandEvent& event);
   void OnHelpRequest(wxHelpEvent& event);
+  void OnSetupPorts(wxCommandEvent& event);
 
   WxShellPrompts wx_prompts_;
   ShellPrompts* prompts_ = &wx_prompts_;

@@ -460,5 +460,28 @@ TEST_F(CliProgramTest, BadOptionsExitWithTwoAndHelpShowsAnExamplePerCommand) {
                                     HasSubstr("zelvogdb-cli erase --port /dev/ttyUSB0 --yes")));
 }
 
+TEST_F(CliProgramTest, PortsListsTheDevicesAndTheMappingAsJsonLines) {
+  CliRun run = RunCli({"ports", "--json"},
+                      Env({{"ZELVO_COM7", "rfc2217+tls://127.0.0.1:3001?ca=/etc/zelvo/lab.pem"}}));
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  bool mapping_seen = false;
+  for (const JsonObject& object : JsonLines(run.out)) {
+    const std::string event = JsonString(object, "event");
+    EXPECT_TRUE(event == "port" || event == "mapping" || event == "hint") << event;
+    if (event == "port") {
+      EXPECT_THAT(JsonString(object, "path"), ::testing::StartsWith("/dev/"));
+    }
+    if (event == "mapping" && JsonString(object, "com") == "COM7") {
+      mapping_seen = true;
+      EXPECT_TRUE(JsonTrue(object, "network"));
+    }
+  }
+  EXPECT_TRUE(mapping_seen) << run.out;
+
+  CliRun wrong = RunCli({"ports", "--port", "COM1"}, Env());
+  EXPECT_EQ(wrong.exit_code, 2);
+  EXPECT_THAT(wrong.err, HasSubstr("ports takes --json only"));
+}
+
 }  // namespace
 }  // namespace zelvo::cli

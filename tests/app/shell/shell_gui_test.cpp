@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/choice.h>
+#include <wx/combobox.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/html/helpctrl.h>
@@ -435,7 +437,7 @@ TEST_F(ShellGuiTest, TheMenuToolbarAndStatusBar) {
   const std::vector<std::vector<std::string>> menus = {
       {"&File", "&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save &As...", "",
        "Recent File", "", "E&xit"},
-      {"&Setup", "ZELVO9...", "Fast update"},
+      {"&Setup", "ZELVO9...", "Fast update", "&Ports..."},
       {"&View", "&Toolbar", "&Status Bar"},
       {"&Help", "&Index", "&Using Help", "", "&About ..."},
   };
@@ -850,6 +852,53 @@ TEST_F(ShellGuiTest, TheWindowKeepsItsPlaceAndSizeFromStartToStartUnderAWindowMa
       EXPECT_EQ(stored(), first);
     }
   }
+}
+
+TEST_F(ShellGuiTest, SetupPortsMapsAComPortTriesItAndSavesItInTheProfile) {
+  int master = -1;
+  int slave = -1;
+  char pty[64];
+  ASSERT_EQ(openpty(&master, &slave, pty, nullptr, nullptr), 0);
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  wxMenuItem* item = frame->GetMenuBar()->FindItem(command::kSetupPorts);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->GetItemLabelText().utf8_string(), "Ports...");
+
+  WhileModal(
+      "Ports", [&] { EXPECT_TRUE(frame->ProcessCommand(command::kSetupPorts)); },
+      [&](wxDialog* dialog) {
+        auto* com2 = dynamic_cast<wxComboBox*>(dialog->FindWindow("COM2"));
+        auto* com5 = dynamic_cast<wxComboBox*>(dialog->FindWindow("COM5"));
+        ASSERT_NE(com2, nullptr);
+        ASSERT_NE(com5, nullptr);
+        com2->SetValue(pty);
+        com5->SetValue("rfc2217+tls://127.0.0.1:2000?ca=/etc/zelvo/lab.pem");
+        wxWindow* try_com2 = dialog->FindWindow("TryCOM2");
+        ASSERT_NE(try_com2, nullptr);
+        EXPECT_TRUE(Click(dialog, try_com2->GetId()));
+        EXPECT_EQ(dialog->FindWindow("TryResult")->GetLabel().utf8_string(),
+                  std::string("COM2 (") + pty + ") opens.");
+        com2->SetValue("/dev/zelvo-no-such-port");
+        EXPECT_TRUE(Click(dialog, try_com2->GetId()));
+        EXPECT_NE(dialog->FindWindow("TryResult")
+                      ->GetLabel()
+                      .utf8_string()
+                      .find("cannot be opened: the port does not exist"),
+                  std::string::npos);
+        com2->SetValue(pty);
+        Settle();
+        EXPECT_TRUE(platform::ui::SaveWindowScreenshot(dialog, ArtifactPath("ports-dialog.png")));
+        EXPECT_TRUE(Click(dialog, wxID_OK));
+        EXPECT_FALSE(dialog->IsModal());
+      });
+  EXPECT_EQ(Profile().GetString(platform::kPortsSection, "COM2"), pty);
+  EXPECT_EQ(Profile().GetString(platform::kPortsSection, "COM5"),
+            "rfc2217+tls://127.0.0.1:2000?ca=/etc/zelvo/lab.pem");
+  // The Update/Setup dialog's Connect opens what COM2 now maps to.
+  EXPECT_EQ(platform::DevicePathForPortName("\\\\.\\COM2"), pty);
+  close(master);
+  close(slave);
 }
 
 }  // namespace

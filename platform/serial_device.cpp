@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "platform/posix_serial_device.h"
+#include "platform/native_serial_device.h"
 
 namespace zelvo::platform {
 namespace {
@@ -17,7 +17,7 @@ std::map<std::string, InProcessOpener>& Registry() {
 OpenResult OpenSerialDevice(const std::string& path) {
   auto found = Registry().find(path);
   if (found != Registry().end()) return found->second();
-  return OpenPosixSerialDevice(path);
+  return OpenNativeSerialDevice(path);
 }
 
 void RegisterInProcessDevice(const std::string& path, InProcessOpener open) {

@@ -10,7 +10,7 @@ std::string HelpPagePath(const std::string& executable_path) {
   const std::filesystem::path program(executable_path);
   return (program.parent_path().parent_path() / "share" / "zelvogdb" / kHelpPageName)
       .lexically_normal()
-      .string();
+      .generic_string();
 }
 
 std::string FileUrl(const std::string& path, const std::string& anchor) {

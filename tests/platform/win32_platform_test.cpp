@@ -143,6 +143,7 @@ TEST_F(Win32AtomicFileTest, ReadOnlyFileOrDirectoryIsRefusedAndLeftAsItWas) {
 }
 
 TEST_F(Win32AtomicFileTest, MakesMissingDirectoriesWithEitherSeparator) {
+  ASSERT_EQ(WriteFileAtomically(target_, "in the way"), "");
   std::string nested = dir_.string() + "\\one/two\\three";
   EXPECT_EQ(MakeDirectories(nested), "");
   EXPECT_TRUE(std::filesystem::is_directory(nested));

@@ -24,7 +24,7 @@ sims=()
 cleanup() {
   for pid in "${sims[@]}"; do kill "$pid" 2>/dev/null || true; done
   wineserver -k >/dev/null 2>&1 || true
-  rm -rf "$work"
+  [ -n "${ZELVO_KEEP_WINDOWS_TEST_DIR:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -169,6 +169,21 @@ same damaged-gdb
 # requests. The run must end, failed, within its bounds.
 expect pulled 1 "update on COM3 failed" -- timeout 300 \
   wine "$win_bin/zelvogdb-cli.exe" update --port COM3 --speed 115200
+
+# The package: unpacked on drive C:, the program starts without the build's DLLs (it needs
+# none beyond the system's) and finds the update files beside it.
+bash scripts/package-windows.sh "$work/zelvogdb-windows.zip" >/dev/null
+(cd "$WINEPREFIX/drive_c" && cmake -E tar xf "$work/zelvogdb-windows.zip")
+dlls=$(x86_64-w64-mingw32-objdump -p "$WINEPREFIX/drive_c/zelvoGDB/bin/zelvogdb-cli.exe" |
+  sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
+if echo "$dlls" | grep -qE 'libstdc|libgcc|libwinpthread'; then
+  echo "FAILED: package: zelvogdb-cli.exe needs the compiler's DLLs: $dlls"
+  failures=$((failures + 1))
+else
+  echo "passed: package: zelvogdb-cli.exe needs only $dlls"
+fi
+expect package 0 "(newest 1.05)" -- \
+  wine 'C:\zelvoGDB\bin\zelvogdb-cli.exe' info --port COM1 --speed 115200
 
 took "$t"
 if [ "$failures" -ne 0 ]; then

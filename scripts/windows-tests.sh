@@ -70,12 +70,15 @@ start_sim "$work/sim1.out"
 box_pty=$sim_pty
 start_sim "$work/sim2.out" --exit-after-requests 40
 pulled_pty=$sim_pty
-# Wine's own COM ports: COM1 is the simulated box, COM3 the box whose adapter is pulled out, COM5
-# a port that cannot be opened (see the held port below).
+start_sim "$work/sim3.out" --serial 87654321
+second_pty=$sim_pty
+# Wine's own COM ports: COM1 is the simulated box, COM3 the box whose adapter is pulled out, COM4
+# a second box, COM5 a port that cannot be opened (see the held port below).
 # The keys take effect when Wine's mount manager starts (it links dosdevices/comN to them, and
 # would otherwise link COM1 to the machine's /dev/ttyS0), so the server is started anew after.
 wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$box_pty" /f >/dev/null 2>&1
 wine reg add 'HKLM\Software\Wine\Ports' /v COM3 /t REG_SZ /d "$pulled_pty" /f >/dev/null 2>&1
+wine reg add 'HKLM\Software\Wine\Ports' /v COM4 /t REG_SZ /d "$second_pty" /f >/dev/null 2>&1
 wine reg add 'HKLM\Software\Wine\Ports' /v COM5 /t REG_SZ /d /sys/kernel/notes /f >/dev/null 2>&1
 wineserver -k >/dev/null 2>&1
 wineserver -w
@@ -119,6 +122,9 @@ expect transmit 0 "transmit on COM1 passed." -- \
   cli transmit --port COM1 --speed 115200 --ip 192.168.1.50 --mask 255.255.255.0 \
   --gateway 192.168.1.1 --config-host 192.168.1.2 --config-file zelvo9.cfg
 expect erase 0 "Erasing Flash and EPLD passed!" -- cli erase --port COM1 --speed 115200 --yes
+# Two boxes at once: a process per box, followed through pipes, then the summary.
+expect two-boxes 0 "87654321" -- cli info --port COM1,COM4 --speed 115200
+expect two-boxes-one-held 3 "in use by another program" -- cli info --port COM4,COM5 --speed 115200
 
 # A port that does not exist.
 expect no-port 3 "the port does not exist" -- cli info --port COM9 --speed 115200

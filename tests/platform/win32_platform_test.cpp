@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/atomic_file.h"
+#include "platform/child_processes.h"
 #include "platform/dir_search.h"
 #include "platform/exe_dir.h"
 #include "platform/port_names.h"
@@ -174,6 +175,33 @@ TEST(Win32ProfilePathTest, ProfileIsSavedIntoAFolderThatIsNotThereYet) {
   ProfileFile again(temp.path().string() + "\\zelvogdb\\zelvogdb-setup.INI");
   ASSERT_TRUE(again.Load());
   EXPECT_EQ(again.GetString(kRecentFileListSection, "File1"), "C:\\boxes\\lab.gdb");
+}
+
+TEST(Win32ChildProcessesTest, ArgumentsArriveAsGivenAndOutputAndStatusComeBack) {
+  // zelvo-hold-port names the port it could not open: it echoes its argument.
+  const std::string argument = "a \"quoted\" name\\ with\\\\ backslashes\\";
+  ChildProcesses processes;
+  std::string error;
+  ASSERT_EQ(processes.Start(ZELVO_HOLD_PORT_PATH, {argument, "0"}, error), 0) << error;
+  std::string output[2];
+  int ended = 0;
+  ChildProcesses::Output piece;
+  while (processes.Next(piece)) {
+    if (piece.ended) {
+      ++ended;
+    } else {
+      output[piece.stream] += piece.bytes;
+    }
+  }
+  EXPECT_EQ(ended, 2);
+  EXPECT_THAT(output[ChildProcesses::kStdout], HasSubstr("(" + argument + ": "));
+  EXPECT_EQ(output[ChildProcesses::kStderr], "");
+  ChildProcesses::Ending ending = processes.Wait(0);
+  EXPECT_TRUE(ending.exited);
+  EXPECT_EQ(ending.code, 1);
+
+  EXPECT_EQ(processes.Start("C:\\no\\such\\program.exe", {}, error), -1);
+  EXPECT_THAT(error, HasSubstr("cannot start C:\\no\\such\\program.exe"));
 }
 
 }  // namespace

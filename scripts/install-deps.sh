@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(build-essential cmake libgtest-dev libgmock-dev libbenchmark-dev libwxgtk3.2-dev
           xvfb xauth libx11-dev fonts-dejavu-core clang libclang-rt-14-dev
-          g++-mingw-w64-x86-64-posix googletest wine wine64)  # the Windows build and its tests
+          g++-mingw-w64-x86-64-posix googletest wine wine64 nsis)  # the Windows build and tests
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

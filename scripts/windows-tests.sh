@@ -178,7 +178,8 @@ expect pulled 1 "update on COM3 failed" -- timeout 300 \
 
 # The package: unpacked on drive C:, the program starts without the build's DLLs (it needs
 # none beyond the system's) and finds the update files beside it.
-bash scripts/package-windows.sh "$work/zelvogdb-windows.zip" >/dev/null
+bash scripts/package-windows.sh "$work/zelvogdb-windows.zip" "$work/zelvogdb-setup-install.exe" \
+  >/dev/null
 (cd "$WINEPREFIX/drive_c" && cmake -E tar xf "$work/zelvogdb-windows.zip")
 dlls=$(x86_64-w64-mingw32-objdump -p "$WINEPREFIX/drive_c/zelvoGDB/bin/zelvogdb-cli.exe" |
   sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
@@ -190,6 +191,30 @@ else
 fi
 expect package 0 "(newest 1.05)" -- \
   wine 'C:\zelvoGDB\bin\zelvogdb-cli.exe' info --port COM1 --speed 115200
+
+# The installer, silently: the programs, the Start-menu entries, and an uninstaller that takes
+# them away again.
+start_menu="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
+installed="$WINEPREFIX/drive_c/zelvoGDB-installed"
+wine "$work/zelvogdb-setup-install.exe" /S '/D=C:\zelvoGDB-installed' >/dev/null 2>&1 || true
+if [ -f "$installed/bin/zelvogdb-cli.exe" ] && [ -f "$installed/bin/ZV9SWDGD.105" ] &&
+  [ -f "$installed/share/zelvogdb/help.html" ] &&
+  [ -f "$start_menu/zelvoGDB/zelvoGDB command prompt.lnk" ] &&
+  [ -f "$start_menu/zelvoGDB/zelvoGDB help.lnk" ]; then
+  echo "passed: installer: the programs, the update files, the help and the Start-menu entries"
+else
+  echo "FAILED: installer: files or Start-menu entries missing"
+  failures=$((failures + 1))
+fi
+expect installed 0 "(newest 1.05)" -- \
+  wine 'C:\zelvoGDB-installed\bin\zelvogdb-cli.exe' info --port COM1 --speed 115200
+wine 'C:\zelvoGDB-installed\uninstall.exe' /S '_?=C:\zelvoGDB-installed' >/dev/null 2>&1 || true
+if [ ! -e "$installed/bin/zelvogdb-cli.exe" ] && [ ! -e "$start_menu/zelvoGDB" ]; then
+  echo "passed: uninstaller"
+else
+  echo "FAILED: uninstaller left the programs or the Start-menu entries"
+  failures=$((failures + 1))
+fi
 
 took "$t"
 if [ "$failures" -ne 0 ]; then

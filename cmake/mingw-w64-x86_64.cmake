@@ -13,6 +13,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# wxWidgets for Windows (scripts/build-wx-windows.sh) lies outside the cross root; with its
+# prefix given, headers and libraries are also looked for where they are named.
+if(ZELVO_WX_MSW_PREFIX)
+  set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
+  set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
+  set(wxWidgets_CONFIG_EXECUTABLE ${ZELVO_WX_MSW_PREFIX}/bin/wx-config)
+endif()
 
 # The programs start on a Windows machine with nothing else installed: no runtime DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")

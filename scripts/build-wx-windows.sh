@@ -69,5 +69,6 @@ make -C "$work/build" install >/dev/null
 mv "$prefix.part" "$prefix"
 # wx-config (bin/wx-config links to lib/wx/config/...) names its prefix: it moved with the folder.
 sed -i "s#$prefix.part#$prefix#g" "$prefix"/lib/wx/config/*
+ln -sfn "$(ls "$prefix"/lib/wx/config/* | head -n1)" "$prefix/bin/wx-config"
 echo "wxWidgets $upstream for Windows built in $(($(date +%s) - started)) s" >&2
 echo "$prefix"

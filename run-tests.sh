@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs every test: the whole suite (the window
 # tests under Xvfb), then the suite again built with AddressSanitizer and UndefinedBehaviorSanitizer
-# (without the window toolkit), then the fuzz targets' corpora and a short fuzzing run.
+# (without the window toolkit), then the fuzz targets' corpora and a short fuzzing run, then the
+# Windows programs, cross-built with mingw-w64, and their tests under Wine.
 # --quick runs the first part only.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -23,4 +24,9 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 if [ -f scripts/fuzz.sh ]; then
   echo "== fuzz"
   bash scripts/fuzz.sh 120
+fi
+
+if [ -f scripts/windows-tests.sh ]; then
+  echo "== Windows build and tests under Wine"
+  bash scripts/windows-tests.sh
 fi

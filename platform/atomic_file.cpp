@@ -108,4 +108,10 @@ std::string MakeDirectories(const std::string& directory) {
   return {};
 }
 
+std::string MakeParentDirectories(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return {};
+  return MakeDirectories(path.substr(0, slash));
+}
+
 }  // namespace zelvo::platform

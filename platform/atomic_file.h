@@ -19,4 +19,11 @@ std::string WriteFileAtomically(const std::string& path, std::string_view conten
 // Creates `directory` and any missing parents. Empty text on success, else the reason.
 std::string MakeDirectories(const std::string& directory);
 
+// Creates the directory that the file `path` lies in, and its parents, when they are missing.
+std::string MakeParentDirectories(const std::string& path);
+
+// On Windows (win32_atomic_file.cpp) the temporary file is flushed with FlushFileBuffers and
+// moved over the target with MoveFileExA (replacing it, written through to the disk); '\\'
+// separates directories as well as '/'. A read-only target is refused.
+
 }  // namespace zelvo::platform

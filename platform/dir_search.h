@@ -15,7 +15,8 @@ bool MatchesNamePattern(const std::string& name, const std::string& pattern);
 // directory (none: the current directory), the rest is the name pattern, where '?' is the only
 // wildcard. Every kind of entry counts, directories included ("." and ".." as well, should the
 // pattern match them). The order is the directory's own. A directory that cannot be read gives
-// no names.
+// no names. On Windows the directory search is the system's: '\\' separates as well as '/', and
+// letter case is ignored as the system's file systems ignore it.
 std::vector<std::string> FindMatchingEntries(const std::string& searchPath);
 
 }  // namespace zelvo::platform

@@ -1,7 +1,5 @@
 #include "platform/port_names.h"
 
-#include <cstdlib>
-
 namespace zelvo::platform {
 namespace {
 
@@ -25,28 +23,12 @@ std::optional<int> ComNumber(const std::string& name) {
   return number;
 }
 
-std::optional<std::string> MappedPortName(int com_number) {
-  std::string key = "COM" + std::to_string(com_number);
-  if (const char* env = std::getenv(("ZELVO_" + key).c_str()); env != nullptr && *env != '\0') {
-    return env;
-  }
-  if (ProfileLookup()) {
-    if (std::optional<std::string> path = ProfileLookup()(key); path && !path->empty()) {
-      return *path;
-    }
-  }
-  return std::nullopt;
-}
-
-std::string DevicePathForPortName(const std::string& name) {
-  std::optional<int> number = ComNumber(name);
-  if (!number) return name;
-  if (std::optional<std::string> mapped = MappedPortName(*number)) return *mapped;
-  return "/dev/ttyS" + std::to_string(*number - 1);
-}
-
 void SetPortProfileLookup(PortProfileLookup lookup) {
   ProfileLookup() = std::move(lookup);
+}
+
+const PortProfileLookup& InstalledPortProfileLookup() {
+  return ProfileLookup();
 }
 
 }  // namespace zelvo::platform

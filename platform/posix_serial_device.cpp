@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/native_serial_device.h"
 #include "platform/tick_clock.h"
 
 namespace zelvo::platform {
@@ -155,6 +156,14 @@ OpenResult OpenPosixSerialDevice(const std::string& path) {
 
   result.device = std::make_unique<PosixSerialDevice>(fd);
   return result;
+}
+
+}  // namespace zelvo::platform
+
+namespace zelvo::platform {
+
+OpenResult OpenNativeSerialDevice(const std::string& path) {
+  return OpenPosixSerialDevice(path);
 }
 
 }  // namespace zelvo::platform

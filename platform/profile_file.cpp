@@ -1,8 +1,6 @@
 #include "platform/profile_file.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -67,14 +65,6 @@ std::string UnquoteValue(std::string_view value) {
     value = value.substr(1, value.size() - 2);
   }
   return std::string(value);
-}
-
-std::string HomeDirectory() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
-  if (const passwd* user = getpwuid(getuid()); user != nullptr && user->pw_dir != nullptr) {
-    return user->pw_dir;
-  }
-  return {};
 }
 
 }  // namespace
@@ -162,11 +152,8 @@ bool ProfileFile::Load() {
 
 bool ProfileFile::Save() {
   error_.clear();
-  size_t slash = path_.find_last_of('/');
-  if (slash != std::string::npos && slash > 0) {
-    error_ = MakeDirectories(path_.substr(0, slash));
-    if (!error_.empty()) return false;
-  }
+  error_ = MakeParentDirectories(path_);
+  if (!error_.empty()) return false;
   error_ = WriteFileAtomically(path_, Render());
   return error_.empty();
 }
@@ -257,28 +244,6 @@ bool ProfileFile::DeleteKey(std::string_view section, std::string_view key) {
     return false;
   }
   return false;
-}
-
-std::string DefaultProfilePath(std::string_view executable_name) {
-  std::string directory;
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
-    directory = config;
-  } else if (std::string home = HomeDirectory(); !home.empty()) {
-    directory = home + "/.config";
-  } else {
-    directory = ".config";
-  }
-  size_t slash = executable_name.find_last_of('/');
-  if (slash != std::string_view::npos) executable_name.remove_prefix(slash + 1);
-  if (executable_name.empty()) executable_name = "zelvogdb";
-  return directory + "/zelvogdb/" + std::string(executable_name) + ".INI";
-}
-
-std::string DefaultProfilePath() {
-  char path[4096];
-  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return DefaultProfilePath("zelvogdb");
-  return DefaultProfilePath(std::string_view(path, static_cast<size_t>(length)));
 }
 
 }  // namespace zelvo::platform

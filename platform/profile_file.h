@@ -90,7 +90,9 @@ class ProfileFile {
 // Where the profile of an executable is kept: the XDG configuration directory ($XDG_CONFIG_HOME
 // when it is an absolute path, else $HOME/.config, else the user's home directory from the
 // password database followed by /.config), then "zelvogdb/<executable name>.INI". The executable
-// name is taken without its directory.
+// name is taken without its directory. On Windows it is the user's application-data folder
+// instead: %APPDATA%\zelvogdb\<executable name>.INI, the name without its directory and without
+// ".exe" (posix_profile_path.cpp, win32_profile_path.cpp).
 std::string DefaultProfilePath(std::string_view executable_name);
 // The same for the running executable (its name from /proc/self/exe, "zelvogdb" when that is
 // not readable).

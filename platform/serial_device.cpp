@@ -2,8 +2,8 @@
 
 #include <map>
 
+#include "platform/native_serial_device.h"
 #include "platform/network_port_name.h"
-#include "platform/posix_serial_device.h"
 #include "platform/rfc2217_serial_device.h"
 
 namespace zelvo::platform {
@@ -20,7 +20,7 @@ OpenResult OpenSerialDevice(const std::string& path) {
   auto found = Registry().find(path);
   if (found != Registry().end()) return found->second();
   if (HasNetworkScheme(path)) return OpenRfc2217SerialDevice(path);
-  return OpenPosixSerialDevice(path);
+  return OpenNativeSerialDevice(path);
 }
 
 void RegisterInProcessDevice(const std::string& path, InProcessOpener open) {

@@ -1,11 +1,10 @@
 #include "platform/text_file.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/file_stamp.h"
 
 namespace zelvo::platform {
 namespace {
@@ -24,15 +23,15 @@ bool TextFile::Open(const std::string& path) {
   Close();
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return false;
-  struct stat info {};
-  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+  std::optional<FileStamp> stamp = StampOfOpenFile(file);
+  if (!stamp || !stamp->regular) {
     std::fclose(file);
     return false;
   }
   file_ = file;
-  length_ = static_cast<uint64_t>(info.st_size);
-  modified_seconds_ = info.st_mtim.tv_sec;
-  modified_nanoseconds_ = info.st_mtim.tv_nsec;
+  length_ = stamp->length;
+  modified_seconds_ = stamp->modified_seconds;
+  modified_nanoseconds_ = stamp->modified_nanoseconds;
   position_ = 0;
   read_hash_ = kHashStart;
   ended_ = false;
@@ -42,26 +41,21 @@ bool TextFile::Open(const std::string& path) {
 
 bool TextFile::ChangedSinceOpen() const {
   if (file_ == nullptr) return false;
-  int fd = fileno(file_);
-  struct stat info {};
-  if (fstat(fd, &info) != 0) return true;
-  if (static_cast<uint64_t>(info.st_size) != length_ || info.st_mtim.tv_sec != modified_seconds_ ||
-      info.st_mtim.tv_nsec != modified_nanoseconds_) {
+  std::optional<FileStamp> stamp = StampOfOpenFile(file_);
+  if (!stamp) return true;
+  if (stamp->length != length_ || stamp->modified_seconds != modified_seconds_ ||
+      stamp->modified_nanoseconds != modified_nanoseconds_) {
     return true;
   }
   // The clock that stamps files is coarse: a change made within a few milliseconds of the
-  // opening may leave the time as it was. The bytes themselves tell. pread leaves the position
-  // of the stream alone.
+  // opening may leave the time as it was. The bytes themselves tell.
   uint64_t hash = kHashStart;
   unsigned char buffer[16 * 1024];
   for (uint64_t at = 0; at < position_;) {
     size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buffer, position_ - at));
-    ssize_t got = pread(fd, buffer, want, static_cast<off_t>(at));
-    if (got <= 0) {
-      if (got < 0 && errno == EINTR) continue;
-      return true;
-    }
-    for (ssize_t i = 0; i < got; ++i) hash = HashByte(hash, buffer[i]);
+    long got = ReadOpenFileAt(file_, at, buffer, want);
+    if (got <= 0) return true;
+    for (long i = 0; i < got; ++i) hash = HashByte(hash, buffer[i]);
     at += static_cast<uint64_t>(got);
   }
   return hash != read_hash_;

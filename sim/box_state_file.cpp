@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -93,8 +94,12 @@ bool SaveBoxState(const Box& box, const std::string& path, std::string& error) {
       return false;
     }
   }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    error = "cannot replace " + path + ": " + std::strerror(errno);
+  // std::filesystem::rename replaces an existing file on every system (std::rename does not on
+  // Windows).
+  std::error_code renamed;
+  std::filesystem::rename(temp, path, renamed);
+  if (renamed) {
+    error = "cannot replace " + path + ": " + renamed.message();
     std::remove(temp.c_str());
     return false;
   }

@@ -141,6 +141,10 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
     result.cause = settings_error;
     return finish(kExitUsage);
   }
+  if (values.port_index < 0) {
+    result.cause = "port '" + result.port + "' cannot be opened here: give COM1 to COM19";
+    return finish(kExitUsage);
+  }
 
   if (options.command == CliCommand::kTransmit) {
     if (options.box_ip_address) values.box_ip_address = *options.box_ip_address;

@@ -1,14 +1,6 @@
 #include "app/cli/parallel_run.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <optional>
 
 #include "app/cli/exit_codes.h"
@@ -16,73 +8,27 @@
 #include "app/cli/progress_board.h"
 #include "app/cli/summary_table.h"
 #include "app/cli/terminal_question.h"
+#include "platform/child_processes.h"
 #include "platform/dialog_feedback.h"
-
-extern char** environ;
 
 namespace zelvo::cli {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kStdout = 0;
-constexpr int kStderr = 1;
+using platform::ChildProcesses;
 
 // One box's process and what has come from it so far.
 struct Child {
   std::string port;
-  pid_t pid = -1;
-  int fds[2] = {-1, -1};   // its stdout and stderr, read ends
+  int open_streams = 0;    // its stdout and stderr, until each has ended
   std::string pending[2];  // the part of a line that has no line end yet
   BoxResult result;
   bool have_result = false;
   Clock::time_point started;
-  int wait_status = 0;
+  ChildProcesses::Ending ending;
   std::string spawn_error;
 };
-
-void CloseFd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
-
-bool Spawn(Child& child, const std::string& program, const std::vector<std::string>& args) {
-  int out_pipe[2] = {-1, -1};
-  int err_pipe[2] = {-1, -1};
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
-    child.spawn_error = std::string("cannot make a pipe: ") + std::strerror(errno);
-    for (int& fd : out_pipe) CloseFd(fd);
-    for (int& fd : err_pipe) CloseFd(fd);
-    return false;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
-
-  std::vector<std::string> argv_text = args;
-  argv_text.insert(argv_text.begin(), program);
-  std::vector<char*> argv;
-  for (std::string& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  child.started = Clock::now();
-  int failed = ::posix_spawn(&child.pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  CloseFd(out_pipe[1]);
-  CloseFd(err_pipe[1]);
-  if (failed != 0) {
-    child.pid = -1;
-    child.spawn_error = "cannot start " + program + ": " + std::strerror(failed);
-    CloseFd(out_pipe[0]);
-    CloseFd(err_pipe[0]);
-    return false;
-  }
-  child.fds[kStdout] = out_pipe[0];
-  child.fds[kStderr] = err_pipe[0];
-  return true;
-}
 
 uint32_t MillisecondsSince(Clock::time_point start) {
   return static_cast<uint32_t>(
@@ -177,7 +123,9 @@ void TakeLines(std::string& pending, const char* bytes, size_t count, OnLine on_
   pending.append(bytes, count);
   size_t start = 0;
   for (size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
-    on_line(pending.substr(start, end - start));
+    // A line may end in CR LF (a child on Windows writes its text so).
+    size_t stop = end > start && pending[end - 1] == '\r' ? end - 1 : end;
+    on_line(pending.substr(start, stop - start));
   }
   pending.erase(0, start);
 }
@@ -190,12 +138,12 @@ void FillMissingResult(Child& child) {
   r.exit_code = kExitFailed;
   if (!child.spawn_error.empty()) {
     r.cause = child.spawn_error;
-  } else if (WIFEXITED(child.wait_status)) {
-    int status = WEXITSTATUS(child.wait_status);
+  } else if (child.ending.exited) {
+    int status = child.ending.code;
     if (status != kExitPassed) r.exit_code = status;
     r.cause = "the run ended without a result (exit status " + std::to_string(status) + ")";
-  } else if (WIFSIGNALED(child.wait_status)) {
-    r.cause = "the run was ended by signal " + std::to_string(WTERMSIG(child.wait_status));
+  } else if (child.ending.signal != 0) {
+    r.cause = "the run was ended by signal " + std::to_string(child.ending.signal);
   } else {
     r.cause = "the run ended without a result";
   }
@@ -265,57 +213,45 @@ int RunBoxesInParallel(const CliOptions& options, RunStreams& streams, const std
   }
   Follower follower(streams, children);
   follower.Begin();
-  for (Child& child : children) {
-    if (!Spawn(child, program, ChildArguments(child_options, child.port))) {
+  ChildProcesses processes;
+  std::vector<size_t> box_of;  // the box of each started process
+  for (size_t box = 0; box < children.size(); ++box) {
+    Child& child = children[box];
+    child.started = Clock::now();
+    long number =
+        processes.Start(program, ChildArguments(child_options, child.port), child.spawn_error);
+    if (number < 0) {
       FillMissingResult(child);
+      continue;
     }
+    box_of.push_back(box);
+    child.open_streams = 2;
   }
 
-  for (;;) {
-    std::vector<pollfd> polled;
-    std::vector<std::pair<size_t, int>> owners;  // (box, stream) of each polled fd
-    for (size_t box = 0; box < children.size(); ++box) {
-      for (int s : {kStdout, kStderr}) {
-        if (children[box].fds[s] < 0) continue;
-        polled.push_back({children[box].fds[s], POLLIN, 0});
-        owners.emplace_back(box, s);
+  ChildProcesses::Output output;
+  while (processes.Next(output)) {
+    const size_t box = box_of[output.child];
+    Child& child = children[box];
+    const int s = output.stream;
+    auto on_line = [&, box, s](const std::string& line) {
+      if (s == ChildProcesses::kStdout) {
+        follower.StdoutLine(box, line);
+      } else {
+        follower.StderrLine(box, line);
       }
+    };
+    if (!output.ended) {
+      TakeLines(child.pending[s], output.bytes.data(), output.bytes.size(), on_line);
+      continue;
     }
-    if (polled.empty()) break;
-    if (::poll(polled.data(), polled.size(), -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (size_t k = 0; k < polled.size(); ++k) {
-      if (polled[k].revents == 0) continue;
-      auto [box, s] = owners[k];
-      Child& child = children[box];
-      char buffer[4096];
-      ssize_t n = ::read(child.fds[s], buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      auto on_line = [&, box = box, s = s](const std::string& line) {
-        if (s == kStdout) {
-          follower.StdoutLine(box, line);
-        } else {
-          follower.StderrLine(box, line);
-        }
-      };
-      if (n > 0) {
-        TakeLines(child.pending[s], buffer, static_cast<size_t>(n), on_line);
-        continue;
-      }
-      // The end of this stream: a last line without its line end still counts.
-      if (!child.pending[s].empty()) on_line(child.pending[s]);
-      child.pending[s].clear();
-      CloseFd(child.fds[s]);
-      if (child.fds[kStdout] < 0 && child.fds[kStderr] < 0 && child.pid > 0) {
-        while (::waitpid(child.pid, &child.wait_status, 0) < 0 && errno == EINTR) {
-        }
-        child.result.elapsed_ms = MillisecondsSince(child.started);
-        child.pid = -1;
-        FillMissingResult(child);
-        follower.Finished(box);
-      }
+    // The end of this stream: a last line without its line end still counts.
+    if (!child.pending[s].empty()) on_line(child.pending[s]);
+    child.pending[s].clear();
+    if (--child.open_streams == 0) {
+      child.ending = processes.Wait(output.child);
+      child.result.elapsed_ms = MillisecondsSince(child.started);
+      FillMissingResult(child);
+      follower.Finished(box);
     }
   }
 

@@ -1,16 +1,14 @@
 #include "app/cli/port_choice.h"
 
-#include <cstdlib>
-
 #include "app/cli/cli_options.h"
+#include "platform/port_names.h"
 
 namespace zelvo::cli {
 
 int ChoosePort(const std::string& port) {
   if (std::optional<int> index = ComPortIndex(port)) return *index;
   if (!IsDevicePath(port)) return -1;
-  ::setenv("ZELVO_COM1", port.c_str(), 1);
-  return 0;
+  return platform::MapComPortToDevice(1, port) ? 0 : -1;
 }
 
 }  // namespace zelvo::cli

@@ -9,7 +9,9 @@ namespace zelvo::cli {
 // path is put under COM1: the front end sets ZELVO_COM1 to it in its own environment (its
 // children's too), so the link opens exactly that path.
 //
-// Returns the port index for `port`, or -1 when it is neither form; sets ZELVO_COM1 for a path.
+// Returns the port index for `port`, or -1 when it is neither form or when the system opens its
+// COM ports only by name (Windows, where a device path cannot be given); sets ZELVO_COM1 for a
+// path.
 int ChoosePort(const std::string& port);
 
 }  // namespace zelvo::cli

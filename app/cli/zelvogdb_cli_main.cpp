@@ -1,8 +1,5 @@
 // zelvogdb-cli: the Update/Setup dialog's commands in a terminal, for machines without a
 // display, remote shells and scripts. See docs/cli.md.
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -20,16 +17,7 @@
 #include "platform/port_names.h"
 #include "platform/profile_file.h"
 #include "platform/serial_port_list.h"
-
-namespace {
-
-int TerminalColumns() {
-  winsize size{};
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
-  return size.ws_col;
-}
-
-}  // namespace
+#include "platform/terminal.h"
 
 int main(int argc, char** argv) {
   using namespace zelvo::cli;
@@ -77,7 +65,8 @@ int main(int argc, char** argv) {
   OutputMode mode = OutputMode::kLines;
   if (options.json) {
     mode = OutputMode::kJson;
-  } else if (::isatty(STDOUT_FILENO) == 1 && !options.trace) {
+  } else if (zelvo::platform::IsTerminal(zelvo::platform::StandardStream::kOutput) &&
+             !options.trace) {
     // With --trace the trace lines on stderr would break into a line that is redrawn.
     mode = OutputMode::kTerminal;
   }
@@ -86,8 +75,8 @@ int main(int argc, char** argv) {
       std::cerr,
       std::cin,
       mode,
-      mode == OutputMode::kTerminal ? TerminalColumns() : 0,
-      ::isatty(STDIN_FILENO) == 1,
+      mode == OutputMode::kTerminal ? zelvo::platform::TerminalColumns() : 0,
+      zelvo::platform::IsTerminal(zelvo::platform::StandardStream::kInput),
       [started] {
         return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                          std::chrono::steady_clock::now() - started)

@@ -333,7 +333,10 @@ TEST_F(SetupDialogTest, UnreadableUpdateFileFailsTheUpdateWithOneMessage) {
     testing::UpdateDir updates;
     updates.Firmware(104);
     updates.Logic(11);
-    std::filesystem::create_symlink("/proc/self/mem", std::filesystem::path(updates.path()) / name);
+    std::error_code linked;
+    std::filesystem::create_symlink("/proc/self/mem", std::filesystem::path(updates.path()) / name,
+                                    linked);
+    if (linked) GTEST_SKIP() << "no file here whose reading fails: " << linked.message();
     testing::GiveBoxVersions(box_, 104, 11);
     OpenAndConnect();
     dlg_.OnUpdate();

@@ -315,7 +315,9 @@ TEST_F(FirmwareUpdateTest, SecondUpdateInARunShowsZeroPercentAtOnce) {
 
 TEST_F(FirmwareUpdateTest, ReadErrorPassesToTheCallerAndClosesTheFile) {
   // Reading a process's memory file from offset 0 fails with an input/output error.
-  std::filesystem::create_symlink("/proc/self/mem", dir_.path() / UpdateFileName(8));
+  std::error_code linked;
+  std::filesystem::create_symlink("/proc/self/mem", dir_.path() / UpdateFileName(8), linked);
+  if (linked) GTEST_SKIP() << "no file here whose reading fails: " << linked.message();
   platform::TextFile probe;
   std::string line;
   if (!probe.Open(UpdateFilePath(kFirmwareStem, 8))) GTEST_SKIP() << "cannot open the file";

@@ -16,7 +16,7 @@ using testing::ScratchDirectory;
 
 TEST(UpdateFilePathTest, ThreeDigitExtensionInTheProgramsDirectory) {
   ScratchDirectory dir;
-  const std::string base = dir.path().string() + "/";
+  const std::string base = platform::ExecutableDirectory();
   EXPECT_EQ(UpdateFilePath(kFirmwareStem, 1), base + "ZV9SWDGD.001");
   EXPECT_EQ(UpdateFilePath(kFirmwareStem, 7), base + "ZV9SWDGD.007");
   EXPECT_EQ(UpdateFilePath(kFirmwareStem, 42), base + "ZV9SWDGD.042");
@@ -41,6 +41,11 @@ TEST(UpdateFilePathTest, DefaultsToTheExecutablesDirectory) {
 }
 
 TEST(NewestUpdateVersionTest, GreatestQualifyingExtension) {
+  const bool kCaseIgnored = [] {
+    ScratchDirectory dir;
+    dir.Write("CASE.TXT", "x");
+    return std::filesystem::exists(dir.path() / "case.txt");
+  }();
   struct Case {
     std::initializer_list<const char*> files;
     uint16_t newest;
@@ -52,8 +57,11 @@ TEST(NewestUpdateVersionTest, GreatestQualifyingExtension) {
       {{"ZV9SWDGD.300", "ZV9SWDGD.255"}, 300},
       {{"ZV9SWDGD.1a5", "ZV9SWDGD.12", "ZV9SWDGD.099"}, 99},
       {{"ZV9SWDGD.1050", "ZV9SWDGD.105.bak", "XZV9SWDGD.200", "ZV9SWDGD.004"}, 4},
-      // The stem is matched exactly: this file's path would never be built.
-      {{"zv9swdgd.200", "Zv9SwDgD.201", "ZV9SWDGD.003"}, 3},
+      // The stem is matched as the file system names files: exactly where letter case counts
+      // (this file's path would never be built), without regard to it where the file system
+      // ignores it (Windows), where the path built opens the file that was found.
+      {{"zv9swdgd.200", "Zv9SwDgD.201", "ZV9SWDGD.003"},
+       kCaseIgnored ? uint16_t{201} : uint16_t{3}},
       // Logic files of the other stem do not count.
       {{"SWDJED21.012", "ZV9SWDGD.002"}, 2},
   };

@@ -2,11 +2,12 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "tests/support/temp_directory.h"
 
 namespace zelvo::platform {
 namespace {
@@ -42,14 +43,10 @@ TEST(MatchesNamePatternTest, QuestionMarkIsExactlyOneCharacterAndCaseCounts) {
 
 class DirSearchTest : public ::testing::Test {
  protected:
-  DirSearchTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zelvo-dirsearch-XXXXXX");
-    dir_ = mkdtemp(pattern.data());
-  }
-  ~DirSearchTest() override { std::filesystem::remove_all(dir_); }
   void Touch(const std::string& name) { std::ofstream(dir_ / name) << "x"; }
 
-  std::filesystem::path dir_;
+  zelvo::testing::TempDirectory temp_{"zelvo-dirsearch"};
+  std::filesystem::path dir_ = temp_.path();
 };
 
 TEST_F(DirSearchTest, ListsEveryMatchingEntryDirectoriesIncluded) {

@@ -98,13 +98,20 @@ TEST_F(TextFileTest, TellsAFileChangedInPlaceFromOneReplacedOrLeftAlone) {
       {"extended", [](const std::string& p) { std::ofstream(p, std::ios::app) << "S4\n"; }, true},
       // The same length at once: the modification time may not even have moved.
       {"written over", [](const std::string& p) { std::ofstream(p) << "X1\nX2\nX3\n"; }, true},
+      // Windows refuses both while the file is open, which leaves it as it was opened.
       {"replaced",
        [](const std::string& p) {
          std::ofstream(p + ".new") << "other\n";
-         std::filesystem::rename(p + ".new", p);
+         std::error_code refused;
+         std::filesystem::rename(p + ".new", p, refused);
        },
        false},
-      {"deleted", [](const std::string& p) { std::filesystem::remove(p); }, false},
+      {"deleted",
+       [](const std::string& p) {
+         std::error_code refused;
+         std::filesystem::remove(p, refused);
+       },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -72,6 +72,16 @@ class EditingPeer final : public platform::LinePeer {
 void WriteAll(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
+// Windows refuses to replace or delete a file that is open for reading: there the file then
+// stays as it was opened, which the reader must take as it takes a file replaced elsewhere.
+void RenameUnlessRefused(const std::string& from, const std::string& to) {
+  std::error_code refused;
+  fs::rename(from, to, refused);
+}
+void RemoveUnlessRefused(const std::string& path) {
+  std::error_code refused;
+  fs::remove(path, refused);
+}
 // The first `lines` lines of `text`, each with its line feed.
 std::string FirstLines(const std::string& text, size_t lines) {
   size_t at = 0;
@@ -186,12 +196,12 @@ INSTANTIATE_TEST_SUITE_P(
         FirmwareEdit{"ReplacedByAnotherFile",
                      [](const std::string& path, const std::string&, const std::string& other) {
                        WriteAll(path + ".new", other);
-                       fs::rename(path + ".new", path);
+                       RenameUnlessRefused(path + ".new", path);
                      },
                      true},
         FirmwareEdit{"Deleted",
                      [](const std::string& path, const std::string&, const std::string&) {
-                       fs::remove(path);
+                       RemoveUnlessRefused(path);
                      },
                      true}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -257,12 +267,13 @@ TEST_P(JedecFileChangeTest, ChangedFileFailsTheLogicPartOrIsReadAsOpened) {
 INSTANTIATE_TEST_SUITE_P(
     Edits, JedecFileChangeTest,
     ::testing::Values(
-        JedecEdit{"Deleted", [](const std::string& path, const std::string&) { fs::remove(path); },
+        JedecEdit{"Deleted",
+                  [](const std::string& path, const std::string&) { RemoveUnlessRefused(path); },
                   nullptr},
         JedecEdit{"ReplacedByAnotherFile",
                   [](const std::string& path, const std::string& other) {
                     WriteAll(path + ".new", other);
-                    fs::rename(path + ".new", path);
+                    RenameUnlessRefused(path + ".new", path);
                   },
                   nullptr},
         JedecEdit{"TruncatedAfterTheHeader",

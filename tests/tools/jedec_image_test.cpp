@@ -1,21 +1,21 @@
 // The generated logic files as the program itself reads them.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
 
 #include "logic/jedec_reader.h"
 #include "platform/recording_feedback.h"
+#include "tests/support/temp_directory.h"
 #include "tools/update_images.h"
 
 namespace zelvo::tools {
 namespace {
 
 TEST(JedecImageTest, ReaderGetsTheRowsTheGeneratorWrote) {
-  std::string pattern = std::filesystem::temp_directory_path() / "zelvo-jedec-XXXXXX";
-  std::filesystem::path dir = mkdtemp(pattern.data());
+  zelvo::testing::TempDirectory temp("zelvo-jedec");
+  const std::filesystem::path& dir = temp.path();
   for (bool crlf : {false, true}) {
     for (const char* stem : {"SWDJED20", "SWDJED21"}) {
       LogicImage image = MakeLogicImage(stem, 12, crlf);
@@ -29,7 +29,6 @@ TEST(JedecImageTest, ReaderGetsTheRowsTheGeneratorWrote) {
       }
     }
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <array>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "firmware/srecord_decoder.h"
+#include "tests/support/temp_directory.h"
 
 namespace zelvo::tools {
 namespace {
@@ -251,12 +251,8 @@ TEST(UpdateFileNameTest, StemPointThreeDigits) {
 
 class WriteUpdateFileTest : public ::testing::Test {
  protected:
-  WriteUpdateFileTest() {
-    std::string pattern = std::filesystem::temp_directory_path() / "zelvo-tools-XXXXXX";
-    dir_ = mkdtemp(pattern.data());
-  }
-  ~WriteUpdateFileTest() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path dir_;
+  zelvo::testing::TempDirectory temp_{"zelvo-tools"};
+  std::filesystem::path dir_ = temp_.path();
 };
 
 TEST_F(WriteUpdateFileTest, WritesBytesAsTheyAreCreatingTheDirectory) {

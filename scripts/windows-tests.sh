@@ -1,0 +1,224 @@
+#!/usr/bin/env bash
+# Builds the Windows programs with mingw-w64 (preset windows, into build-windows/) and tests them
+# under Wine, in a Wine prefix of their own that is removed afterwards:
+#   1. the unit tests, cross-built, through ctest (the tests run under Wine);
+#   2. zelvogdb-cli.exe end to end against the Linux zelvo9-sim on a pty that Wine's COM1 is,
+#      at 115200 baud: info, update --verify, transmit and erase, then the bad cases (a port that
+#      does not exist, one held by another program, a missing update file, a damaged settings
+#      file, an adapter pulled out during an update), each with its texts and exit status. The
+#      bad cases are run with the Linux zelvogdb-cli too: both must say the same.
+# Needs the Linux build (build/bin/zelvo9-sim, zelvogdb-cli): run after the Linux suite.
+# Prints the time each part took.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+linux_bin=$root/build/bin
+win_bin=$root/build-windows/bin
+for program in zelvo9-sim zelvogdb-cli; do
+  [ -x "$linux_bin/$program" ] || { echo "missing $linux_bin/$program: build the Linux programs first" >&2; exit 1; }
+done
+
+work=$(mktemp -d /tmp/zelvo-windows-tests.XXXXXX)
+export WINEPREFIX=$work/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+sims=()
+cleanup() {
+  for pid in "${sims[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wineserver -k >/dev/null 2>&1 || true
+  [ -n "${ZELVO_KEEP_WINDOWS_TEST_DIR:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+
+now() { date +%s; }
+took() { echo "   ($(($(now) - $1)) s)"; }
+
+echo "== Windows build (mingw-w64)"
+t=$(now)
+# The build runs zelvo9-mkupdates.exe under Wine for the demo update files: the prefix is
+# made first.
+# One server for the whole run: a server that ends between two test programs can race the next
+# one's start ("recvmsg: Connection reset by peer").
+mkdir -p "$WINEPREFIX"
+wineserver -p >/dev/null 2>&1
+wineboot -i >/dev/null 2>&1
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j2 >"$work/build.log" 2>&1 || { tail -50 "$work/build.log"; exit 1; }
+took "$t"
+
+echo "== Windows unit tests under Wine"
+t=$(now)
+ctest --preset windows -j2 --timeout 300
+took "$t"
+
+echo "== zelvogdb-cli.exe end to end under Wine"
+t=$(now)
+failures=0
+# start_sim <output file> [options]: starts zelvo9-sim, leaves its pty path in $sim_pty.
+start_sim() {
+  local out=$1
+  shift
+  "$linux_bin/zelvo9-sim" "$@" >"$out" 2>/dev/null &
+  sims+=($!)
+  for _ in $(seq 50); do
+    sim_pty=$(head -n1 "$out" 2>/dev/null || true)
+    [ -n "$sim_pty" ] && return 0
+    sleep 0.1
+  done
+  echo "the simulated box did not start" >&2
+  exit 1
+}
+start_sim "$work/sim1.out"
+box_pty=$sim_pty
+start_sim "$work/sim2.out" --exit-after-requests 40
+pulled_pty=$sim_pty
+start_sim "$work/sim3.out" --serial 87654321
+second_pty=$sim_pty
+# Wine's own COM ports: COM1 is the simulated box, COM3 the box whose adapter is pulled out, COM4
+# a second box, COM5 a port that cannot be opened (see the held port below).
+# The keys take effect when Wine's mount manager starts (it links dosdevices/comN to them, and
+# would otherwise link COM1 to the machine's /dev/ttyS0), so the server is started anew after.
+wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$box_pty" /f >/dev/null 2>&1
+wine reg add 'HKLM\Software\Wine\Ports' /v COM3 /t REG_SZ /d "$pulled_pty" /f >/dev/null 2>&1
+wine reg add 'HKLM\Software\Wine\Ports' /v COM4 /t REG_SZ /d "$second_pty" /f >/dev/null 2>&1
+wine reg add 'HKLM\Software\Wine\Ports' /v COM5 /t REG_SZ /d /sys/kernel/notes /f >/dev/null 2>&1
+wineserver -k >/dev/null 2>&1
+wineserver -w
+wineserver -p >/dev/null 2>&1
+
+# expect <name> <status> <text> -- <command...>: runs the command, checks its exit status and
+# that its output holds the text (a fixed string).
+expect() {
+  local name=$1 status=$2 text=$3
+  shift 4
+  local out=$work/$name.out rc=0
+  "$@" >"$out" 2>&1 </dev/null || rc=$?
+  tr -d '\r' <"$out" >"$out.txt"
+  if [ "$rc" -ne "$status" ] || ! grep -qF -- "$text" "$out.txt"; then
+    echo "FAILED: $name: exit status $rc (want $status), want the text: $text"
+    sed 's/^/    /' "$out.txt"
+    failures=$((failures + 1))
+  else
+    echo "passed: $name"
+  fi
+}
+# same <name>: the Windows and the Linux output of a case say the same, once the device names
+# (\\.\COMn against a device path) are taken out.
+same() {
+  local strip='s/ ([^)]*)//g; s/\\\\\.\\COM[0-9]*//g; s#/dev/[a-zA-Z0-9/]*##g; s/[0-9]\+ ms//g'
+  if ! diff <(sed "$strip" "$work/$1.out.txt") <(sed "$strip" "$work/$1-linux.out.txt") >"$work/$1.diff"; then
+    echo "FAILED: $1: Windows and Linux differ:"
+    sed 's/^/    /' "$work/$1.diff"
+    failures=$((failures + 1))
+  else
+    echo "passed: $1 says what Linux says"
+  fi
+}
+cli() { wine "$win_bin/zelvogdb-cli.exe" "$@"; }
+linux_cli() { "$linux_bin/zelvogdb-cli" "$@"; }
+
+expect info 0 "info on COM1 passed." -- cli info --port COM1 --speed 115200
+expect update 0 "update on COM1 passed." -- cli update --port COM1 --speed 115200 --verify
+expect info-after-update 0 "Firmware:       1.05" -- cli info --port COM1 --speed 115200
+expect transmit 0 "transmit on COM1 passed." -- \
+  cli transmit --port COM1 --speed 115200 --ip 192.168.1.50 --mask 255.255.255.0 \
+  --gateway 192.168.1.1 --config-host 192.168.1.2 --config-file zelvo9.cfg
+expect erase 0 "Erasing Flash and EPLD passed!" -- cli erase --port COM1 --speed 115200 --yes
+# Two boxes at once: a process per box, followed through pipes, then the summary.
+expect two-boxes 0 "87654321" -- cli info --port COM1,COM4 --speed 115200
+expect two-boxes-one-held 3 "in use by another program" -- cli info --port COM4,COM5 --speed 115200
+
+# A port that does not exist.
+expect no-port 3 "the port does not exist" -- cli info --port COM9 --speed 115200
+ZELVO_COM9=/nonexistent/ttyZ9 expect no-port-linux 3 "the port does not exist" -- \
+  linux_cli info --port COM9 --speed 115200
+same no-port
+
+# A port held by another program. Windows refuses the exclusive open of a port that another
+# program holds, with ERROR_ACCESS_DENIED. Wine 8 lets a second program open a serial device
+# all the same, so the refusal is made by COM5, a device that cannot be opened for writing
+# (Wine gives ERROR_ACCESS_DENIED), and the real second program is tried as well: when Wine
+# refuses it, the text must be the same.
+expect held 3 "the port is in use by another program" -- cli info --port COM5 --speed 115200
+wine "$win_bin/zelvo-hold-port.exe" COM1 60 >"$work/holder.out" 2>&1 </dev/null &
+holder=$!
+for _ in $(seq 200); do
+  grep -q "held" "$work/holder.out" 2>/dev/null && break
+  sleep 0.1
+done
+rc=0
+cli info --port COM1 --speed 115200 >"$work/held-real.out" 2>&1 </dev/null || rc=$?
+if [ "$rc" -eq 0 ]; then
+  echo "note: Wine let a second program open COM1 while another held it"
+else
+  expect held-real 3 "the port is in use by another program" -- cat "$work/held-real.out"
+fi
+kill "$holder" 2>/dev/null || true
+wait "$holder" 2>/dev/null || true
+
+# A missing update file: the newest firmware version names an entry that is no file.
+for dir in "$work/updates" "$work/updates-linux"; do
+  mkdir -p "$dir/ZV9SWDGD.105"
+  cp "$win_bin/SWDJED20.012" "$win_bin/SWDJED21.012" "$dir/"
+done
+ZELVO_UPDATE_DIR="$(winepath -w "$work/updates" 2>/dev/null)" expect missing-update 1 \
+  "update on COM1 failed" -- cli update --port COM1 --speed 115200
+ZELVO_UPDATE_DIR="$work/updates-linux" ZELVO_COM1="$box_pty" expect missing-update-linux 1 \
+  "update on COM1 failed" -- linux_cli update --port COM1 --speed 115200
+same missing-update
+
+# A damaged settings file.
+printf 'not a settings document' >"$work/damaged.gdb"
+expect damaged-gdb 2 "Unexpected file format." -- cli info --port COM1 --settings "$(winepath -w "$work/damaged.gdb" 2>/dev/null)"
+expect damaged-gdb-linux 2 "Unexpected file format." -- linux_cli info --port COM1 --settings "$work/damaged.gdb"
+same damaged-gdb
+
+# An adapter pulled out during an update: the simulated box on COM3 closes its pty after 40
+# requests. The run must end, failed, within its bounds.
+expect pulled 1 "update on COM3 failed" -- timeout 300 \
+  wine "$win_bin/zelvogdb-cli.exe" update --port COM3 --speed 115200
+
+# The package: unpacked on drive C:, the program starts without the build's DLLs (it needs
+# none beyond the system's) and finds the update files beside it.
+bash scripts/package-windows.sh "$work/zelvogdb-windows.zip" "$work/zelvogdb-setup-install.exe" \
+  >/dev/null
+(cd "$WINEPREFIX/drive_c" && cmake -E tar xf "$work/zelvogdb-windows.zip")
+dlls=$(x86_64-w64-mingw32-objdump -p "$WINEPREFIX/drive_c/zelvoGDB/bin/zelvogdb-cli.exe" |
+  sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
+if echo "$dlls" | grep -qE 'libstdc|libgcc|libwinpthread'; then
+  echo "FAILED: package: zelvogdb-cli.exe needs the compiler's DLLs: $dlls"
+  failures=$((failures + 1))
+else
+  echo "passed: package: zelvogdb-cli.exe needs only $dlls"
+fi
+expect package 0 "(newest 1.05)" -- \
+  wine 'C:\zelvoGDB\bin\zelvogdb-cli.exe' info --port COM1 --speed 115200
+
+# The installer, silently: the programs, the Start-menu entries, and an uninstaller that takes
+# them away again.
+start_menu="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
+installed="$WINEPREFIX/drive_c/zelvoGDB-installed"
+wine "$work/zelvogdb-setup-install.exe" /S '/D=C:\zelvoGDB-installed' >/dev/null 2>&1 || true
+if [ -f "$installed/bin/zelvogdb-cli.exe" ] && [ -f "$installed/bin/ZV9SWDGD.105" ] &&
+  [ -f "$installed/share/zelvogdb/help/welcome.html" ] &&
+  [ -f "$start_menu/zelvoGDB/zelvoGDB command prompt.lnk" ] &&
+  [ -f "$start_menu/zelvoGDB/zelvoGDB help.lnk" ]; then
+  echo "passed: installer: the programs, the update files, the help and the Start-menu entries"
+else
+  echo "FAILED: installer: files or Start-menu entries missing"
+  failures=$((failures + 1))
+fi
+expect installed 0 "(newest 1.05)" -- \
+  wine 'C:\zelvoGDB-installed\bin\zelvogdb-cli.exe' info --port COM1 --speed 115200
+wine 'C:\zelvoGDB-installed\uninstall.exe' /S '_?=C:\zelvoGDB-installed' >/dev/null 2>&1 || true
+if [ ! -e "$installed/bin/zelvogdb-cli.exe" ] && [ ! -e "$start_menu/zelvoGDB" ]; then
+  echo "passed: uninstaller"
+else
+  echo "FAILED: uninstaller left the programs or the Start-menu entries"
+  failures=$((failures + 1))
+fi
+
+took "$t"
+if [ "$failures" -ne 0 ]; then
+  echo "$failures end-to-end case(s) failed"
+  exit 1
+fi
+echo "Windows tests passed."

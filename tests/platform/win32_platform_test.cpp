@@ -1,0 +1,208 @@
+// The Win32 pieces of the platform layer, run under Windows (or Wine).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "platform/atomic_file.h"
+#include "platform/child_processes.h"
+#include "platform/dir_search.h"
+#include "platform/exe_dir.h"
+#include "platform/port_names.h"
+#include "platform/profile_file.h"
+#include "platform/serial_device.h"
+#include "tests/support/temp_directory.h"
+
+namespace zelvo::platform {
+namespace {
+
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::UnorderedElementsAre;
+
+std::string ReadWhole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Sets an environment variable for the test's lifetime and restores it afterwards.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    _putenv_s(name, value);
+  }
+  ~ScopedEnvironment() { _putenv_s(name_.c_str(), old_ ? old_->c_str() : ""); }
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+TEST(Win32SerialDeviceTest, PortThatDoesNotExistIsNotFoundAndNamedInTheDetail) {
+  OpenResult opened = OpenSerialDevice("\\\\.\\COM219");
+  EXPECT_EQ(opened.device, nullptr);
+  EXPECT_EQ(opened.error, OpenError::kNotFound);
+  EXPECT_THAT(opened.detail, HasSubstr("\\\\.\\COM219"));
+  EXPECT_THAT(opened.detail, HasSubstr(DescribeOpenError(OpenError::kNotFound)));
+}
+
+TEST(Win32PortNamesTest, ComNamesAreTheSystemsOwnPortsWithoutMapping) {
+  // Not even the variable that maps a port on Linux changes anything here.
+  ScopedEnvironment mapped("ZELVO_COM3", "/dev/ttyUSB7");
+  EXPECT_EQ(DevicePathForPortName("\\\\.\\COM3"), "\\\\.\\COM3");
+  EXPECT_EQ(DevicePathForPortName("COM12"), "\\\\.\\COM12");
+  EXPECT_EQ(DevicePathForPortName("\\\\.\\CNCA0"), "\\\\.\\CNCA0");
+  EXPECT_FALSE(MapComPortToDevice(1, "/dev/ttyUSB0"));
+}
+
+TEST(Win32ExeDirTest, IsTheDirectoryOfTheRunningProgram) {
+  std::string path = ExecutablePath();
+  ASSERT_THAT(path, EndsWith(".exe"));
+  std::string directory = ExecutableDirectory();
+  ASSERT_FALSE(directory.empty());
+  EXPECT_EQ(directory.back(), '\\');
+  EXPECT_EQ(path.rfind(directory, 0), 0u);
+  EXPECT_EQ(path.find_first_of("\\/", directory.size()), std::string::npos);
+}
+
+TEST(Win32ExeDirTest, OverridesGetASeparatorWhenTheyHaveNone) {
+  {
+    ScopedEnvironment environment("ZELVO_UPDATE_DIR", "C:\\updates");
+    EXPECT_EQ(ExecutableDirectory(), "C:\\updates\\");
+  }
+  SetExecutableDirectoryForTesting("C:\\box/files/");
+  EXPECT_EQ(ExecutableDirectory(), "C:\\box/files/");
+  SetExecutableDirectoryForTesting("");
+}
+
+class Win32DirSearchTest : public ::testing::Test {
+ protected:
+  void Touch(const std::string& name) { std::ofstream(dir_ / name) << "x"; }
+  std::string Pattern(const std::string& name) { return dir_.string() + "\\" + name; }
+
+  zelvo::testing::TempDirectory temp_{"zelvo-dirsearch"};
+  std::filesystem::path dir_ = temp_.path();
+};
+
+TEST_F(Win32DirSearchTest, EachQuestionMarkIsOneCharacterAndDirectoriesCount) {
+  Touch("ZV9SWDGD.007");
+  Touch("ZV9SWDGD.1");     // the system's '?' would also match nothing at the end
+  Touch("ZV9SWDGD.1234");  // its short name may match a three-character pattern
+  Touch("ZV9SWDGDX.100");
+  Touch("SWDJED20.010");
+  std::filesystem::create_directory(dir_ / "ZV9SWDGD.200");
+
+  EXPECT_THAT(FindMatchingEntries(Pattern("ZV9SWDGD.???")),
+              UnorderedElementsAre("ZV9SWDGD.007", "ZV9SWDGD.200"));
+  EXPECT_THAT(FindMatchingEntries(Pattern("SWDJED20.???")), UnorderedElementsAre("SWDJED20.010"));
+  EXPECT_THAT(FindMatchingEntries(Pattern("SWDJED21.???")), ::testing::IsEmpty());
+  EXPECT_THAT(FindMatchingEntries(dir_.string() + "\\missing\\ZV9SWDGD.???"), ::testing::IsEmpty());
+}
+
+TEST_F(Win32DirSearchTest, LetterCaseIsIgnoredAsTheFileSystemIgnoresIt) {
+  Touch("zv9swdgd.042");
+  EXPECT_THAT(FindMatchingEntries(Pattern("ZV9SWDGD.???")), UnorderedElementsAre("zv9swdgd.042"));
+}
+
+class Win32AtomicFileTest : public ::testing::Test {
+ protected:
+  zelvo::testing::TempDirectory temp_{"zelvo-atomic"};
+  std::filesystem::path dir_ = temp_.path();
+  std::string target_ = (dir_ / "box.gdb").string();
+};
+
+TEST_F(Win32AtomicFileTest, WritesANewFileAndReplacesAnOldOneLeavingNothingElse) {
+  EXPECT_EQ(WriteFileAtomically(target_, "first"), "");
+  EXPECT_EQ(ReadWhole(target_), "first");
+  EXPECT_EQ(WriteFileAtomically(target_, std::string("second\r\n\0x", 10)), "");
+  EXPECT_EQ(ReadWhole(target_), std::string("second\r\n\0x", 10));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1)
+      << "the temporary file is gone";
+}
+
+TEST_F(Win32AtomicFileTest, ReadOnlyFileOrDirectoryIsRefusedAndLeftAsItWas) {
+  ASSERT_EQ(WriteFileAtomically(target_, "kept"), "");
+  std::filesystem::permissions(target_,
+                               std::filesystem::perms::owner_write |
+                                   std::filesystem::perms::group_write |
+                                   std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
+  EXPECT_NE(WriteFileAtomically(target_, "lost"), "");
+  EXPECT_EQ(ReadWhole(target_), "kept");
+  std::filesystem::permissions(target_, std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+
+  std::filesystem::create_directory(dir_ / "folder");
+  EXPECT_EQ(WriteFileAtomically((dir_ / "folder").string(), "x"), "not a regular file");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 2);
+}
+
+TEST_F(Win32AtomicFileTest, MakesMissingDirectoriesWithEitherSeparator) {
+  ASSERT_EQ(WriteFileAtomically(target_, "in the way"), "");
+  std::string nested = dir_.string() + "\\one/two\\three";
+  EXPECT_EQ(MakeDirectories(nested), "");
+  EXPECT_TRUE(std::filesystem::is_directory(nested));
+  EXPECT_EQ(MakeParentDirectories(dir_.string() + "\\four\\five\\file.INI"), "");
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "four" / "five"));
+  EXPECT_NE(MakeDirectories(target_ + "\\below"), "") << "a file is in the way";
+}
+
+TEST(Win32ProfilePathTest, LiesInTheApplicationDataFolderNamedAfterTheProgram) {
+  ScopedEnvironment appdata("APPDATA", "C:\\Users\\me\\AppData\\Roaming");
+  EXPECT_EQ(DefaultProfilePath("C:\\Program Files\\zelvoGDB\\zelvogdb-setup.exe"),
+            "C:\\Users\\me\\AppData\\Roaming\\zelvogdb\\zelvogdb-setup.INI");
+  EXPECT_EQ(DefaultProfilePath("zelvogdb-setup"),
+            "C:\\Users\\me\\AppData\\Roaming\\zelvogdb\\zelvogdb-setup.INI");
+  EXPECT_EQ(DefaultProfilePath("D:/tools/ZELVOGDB-CLI.EXE"),
+            "C:\\Users\\me\\AppData\\Roaming\\zelvogdb\\ZELVOGDB-CLI.INI");
+  EXPECT_THAT(DefaultProfilePath(), EndsWith("\\zelvogdb\\platform_tests.INI"));
+}
+
+TEST(Win32ProfilePathTest, ProfileIsSavedIntoAFolderThatIsNotThereYet) {
+  zelvo::testing::TempDirectory temp("zelvo-appdata");
+  ScopedEnvironment appdata("APPDATA", temp.path().string().c_str());
+  ProfileFile profile(DefaultProfilePath("zelvogdb-setup"));
+  ASSERT_TRUE(profile.Load());
+  ASSERT_TRUE(profile.WriteString(kRecentFileListSection, "File1", "C:\\boxes\\lab.gdb"));
+  ASSERT_TRUE(profile.Save()) << profile.error();
+
+  ProfileFile again(temp.path().string() + "\\zelvogdb\\zelvogdb-setup.INI");
+  ASSERT_TRUE(again.Load());
+  EXPECT_EQ(again.GetString(kRecentFileListSection, "File1"), "C:\\boxes\\lab.gdb");
+}
+
+TEST(Win32ChildProcessesTest, ArgumentsArriveAsGivenAndOutputAndStatusComeBack) {
+  // zelvo-hold-port names the port it could not open: it echoes its argument.
+  const std::string argument = "a \"quoted\" name\\ with\\\\ backslashes\\";
+  ChildProcesses processes;
+  std::string error;
+  ASSERT_EQ(processes.Start(ZELVO_HOLD_PORT_PATH, {argument, "0"}, error), 0) << error;
+  std::string output[2];
+  int ended = 0;
+  ChildProcesses::Output piece;
+  while (processes.Next(piece)) {
+    if (piece.ended) {
+      ++ended;
+    } else {
+      output[piece.stream] += piece.bytes;
+    }
+  }
+  EXPECT_EQ(ended, 2);
+  EXPECT_THAT(output[ChildProcesses::kStdout], HasSubstr("(" + argument + ": "));
+  EXPECT_EQ(output[ChildProcesses::kStderr], "");
+  ChildProcesses::Ending ending = processes.Wait(0);
+  EXPECT_TRUE(ending.exited);
+  EXPECT_EQ(ending.code, 1);
+
+  EXPECT_EQ(processes.Start("C:\\no\\such\\program.exe", {}, error), -1);
+  EXPECT_THAT(error, HasSubstr("cannot start C:\\no\\such\\program.exe"));
+}
+
+}  // namespace
+}  // namespace zelvo::platform

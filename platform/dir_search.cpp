@@ -6,14 +6,6 @@
 
 namespace zelvo::platform {
 
-bool MatchesNamePattern(const std::string& name, const std::string& pattern) {
-  if (name.size() != pattern.size()) return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
-  }
-  return true;
-}
-
 std::vector<std::string> FindMatchingEntries(const std::string& searchPath) {
   size_t slash = searchPath.rfind('/');
   std::string directory = slash == std::string::npos ? "." : searchPath.substr(0, slash + 1);

@@ -5,14 +5,6 @@
 
 namespace zelvo::platform {
 
-bool MatchesNamePattern(const std::string& name, const std::string& pattern) {
-  if (name.size() != pattern.size()) return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
-  }
-  return true;
-}
-
 std::vector<std::string> FindMatchingEntries(const std::string& searchPath) {
   std::vector<std::string> names;
   WIN32_FIND_DATAA found{};

@@ -16,53 +16,13 @@
 #include <sstream>
 #include <vector>
 
+#include "tools/loopback_server.h"
+
 extern char** environ;
 
 namespace zelvo::bench {
-namespace {
-
-std::string FindSer2net() {
-  std::string dirs = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
-  std::istringstream list(dirs + ":/usr/sbin:/usr/local/sbin");
-  for (std::string dir; std::getline(list, dir, ':');) {
-    std::string path = dir + "/ser2net";
-    if (!dir.empty() && ::access(path.c_str(), X_OK) == 0) return path;
-  }
-  return "";
-}
-
-unsigned FreeLoopbackPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  unsigned port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  ::close(fd);
-  return port;
-}
-
-// Read from /proc: a trial connection would count as ser2net's one client.
-bool Listens(unsigned port) {
-  char wanted[32];
-  std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
-  std::ifstream table("/proc/net/tcp");
-  std::string line;
-  std::getline(table, line);
-  while (std::getline(table, line)) {
-    std::istringstream fields(line);
-    std::string slot, local, remote, state;
-    fields >> slot >> local >> remote >> state;
-    if (local == wanted && state == "0A") return true;
-  }
-  return false;
-}
-
-}  // namespace
+using tools::FindSer2net;
+using tools::FreeLoopbackPort;
 
 Ser2netServer::~Ser2netServer() {
   if (pid_ > 0) {
@@ -109,10 +69,7 @@ bool Ser2netServer::Start(const std::string& device, std::string& error) {
     error = "cannot start " + program;
     return false;
   }
-  for (int waited = 0; waited < 5000; waited += 20) {
-    if (Listens(port_)) return true;
-    ::usleep(20'000);
-  }
+  if (tools::ListensWithin(port_, 5000)) return true;
   error = "ser2net does not listen on 127.0.0.1:" + std::to_string(port_);
   return false;
 }

@@ -54,6 +54,13 @@ class SetupDialogTest : public testing::BoxFixture {
             Enabled(id::kTransmitButton), Enabled(id::kEraseButton)};
   }
   Texts Messages() const { return window_.MessageTexts(); }
+  // The Update passed without a message, and the box holds the firmware and its marker.
+  void ExpectUpdatePassedWith(const tools::FirmwareImage& firmware) {
+    EXPECT_EQ(window_.recorder().status(), "Updating firmware and logic passed!");
+    EXPECT_TRUE(Messages().empty()) << Messages()[0];
+    EXPECT_EQ(box_.flash().Read(firmware.address, firmware.data.size()), firmware.data);
+    EXPECT_EQ(box_.flash().Read(0x01040000, 4), (std::vector<uint8_t>{0xAA, 0x55, 0x55, 0xAA}));
+  }
   Texts Statuses() const { return window_.StatusTexts(); }
   // Every message box was shown with the cursor at the command's own level or above none.
   void ExpectCursorBackToNormal() { EXPECT_EQ(window_.WaitCursorLevel(), 0); }
@@ -233,10 +240,7 @@ TEST_F(SetupDialogTest, FullUpdateLeavesTheBoxHoldingTheFilesAndReportsTheNewVer
   tools::LogicImage logic = updates_.Logic(12);
   OpenAndConnect();
   dlg_.OnUpdate();
-  EXPECT_EQ(window_.recorder().status(), "Updating firmware and logic passed!");
-  EXPECT_TRUE(Messages().empty()) << Messages()[0];
-  EXPECT_EQ(box_.flash().Read(firmware.address, firmware.data.size()), firmware.data);
-  EXPECT_EQ(box_.flash().Read(0x01040000, 4), (std::vector<uint8_t>{0xAA, 0x55, 0x55, 0xAA}));
+  ExpectUpdatePassedWith(firmware);
   for (int row = 0; row < 134; ++row) ASSERT_EQ(box_.logic().row(row), logic.rows[row]) << row;
   EXPECT_EQ(Text(id::kFirmwareCurrentDisplay), "1.05");
   EXPECT_EQ(Text(id::kLogicCurrentDisplay), "0.12");
@@ -251,10 +255,7 @@ TEST_F(SetupDialogTest, FastUpdateWritesTheSameFlashInBlocks) {
   dlg_.SetFastUpdate(true);
   OpenAndConnect();
   dlg_.OnUpdate();
-  EXPECT_EQ(window_.recorder().status(), "Updating firmware and logic passed!");
-  EXPECT_TRUE(Messages().empty()) << Messages()[0];
-  EXPECT_EQ(box_.flash().Read(firmware.address, firmware.data.size()), firmware.data);
-  EXPECT_EQ(box_.flash().Read(0x01040000, 4), (std::vector<uint8_t>{0xAA, 0x55, 0x55, 0xAA}));
+  ExpectUpdatePassedWith(firmware);
   // 512 records of 32 bytes from 0x01040004: 511 in 12 blocks, the last one (across 0x01044000)
   // alone, and the marker; not 513 requests.
   EXPECT_EQ(Count('h'), 14);

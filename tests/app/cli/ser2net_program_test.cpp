@@ -46,6 +46,16 @@ class Ser2netTest : public ::testing::Test {
     return EnvironmentWith({{"ZELVO_UPDATE_DIR", dir_.path().string()}, {"ZELVO_COM1", ""}});
   }
 
+  // The simulated box (started with `sim_args`) served in clear by `ser2net` on a free loopback
+  // port, which `port` receives.
+  void ServeBox(SimProcess& sim, const std::vector<std::string>& sim_args, Ser2netProcess& ser2net,
+                unsigned& port) {
+    std::string pty = sim.Start(sim_args);
+    ASSERT_THAT(pty, ::testing::StartsWith("/dev/"));
+    port = FreeLoopbackPort();
+    ASSERT_TRUE(ser2net.Start({Ser2netPort{port, pty, "", ""}}));
+  }
+
   // A certificate and key for 127.0.0.1, made now; returns false when openssl fails.
   bool MakeCertificate() {
     key_ = dir_.PathOf("server.key");
@@ -68,11 +78,9 @@ class Ser2netTest : public ::testing::Test {
 
 TEST_F(Ser2netTest, ConnectsAtEachOfTheFiveSpeedsAndUpdatesErasesAndTransmits) {
   SimProcess sim;
-  std::string pty = sim.Start({"--pace"});
-  ASSERT_THAT(pty, ::testing::StartsWith("/dev/"));
   Ser2netProcess ser2net(dir_.path().string());
-  unsigned port = FreeLoopbackPort();
-  ASSERT_TRUE(ser2net.Start({Ser2netPort{port, pty, "", ""}}));
+  unsigned port = 0;
+  ASSERT_NO_FATAL_FAILURE(ServeBox(sim, {"--pace"}, ser2net, port));
 
   for (const char* speed : {"9600", "19200", "38400", "57600", "115200"}) {
     CliRun run = RunCli({"info", "--port", Url(port), "--speed", speed, "--trace"}, Env());
@@ -124,11 +132,9 @@ TEST_F(Ser2netTest, TlsUpdatesWithTheServersAuthorityAndRefusesAnUntrustedServer
 
 TEST_F(Ser2netTest, Ser2netKilledInTheMiddleOfAnUpdateFailsItAndANewConnectWorksOnceItIsBack) {
   SimProcess sim;
-  std::string pty = sim.Start({"--pace"});
-  ASSERT_THAT(pty, ::testing::StartsWith("/dev/"));
   Ser2netProcess ser2net(dir_.path().string());
-  unsigned port = FreeLoopbackPort();
-  ASSERT_TRUE(ser2net.Start({Ser2netPort{port, pty, "", ""}}));
+  unsigned port = 0;
+  ASSERT_NO_FATAL_FAILURE(ServeBox(sim, {"--pace"}, ser2net, port));
 
   // At 9600 baud the update runs for several seconds; ser2net dies a second and a half in.
   std::thread killer([&] {

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/windows_name_macros.h"
+
 namespace zelvo::platform {
 
 // The application's title: the caption of every plain message box.

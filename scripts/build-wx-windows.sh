@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds wxWidgets for Windows (the MSW port) with mingw-w64, once, from Debian's own source
 # package of wxWidgets 3.2: static, zlib from libz-mingw-w64-dev, no image libraries beyond the
-# built-in ones (the program's images are XPM), the features the window program uses and few
-# more. The result goes into a cache folder keyed by the version and the options,
+# built-in ones (the program's images are XPM), the features the window program uses (document/
+# view, printing, the HTML help viewer) and few more. The result goes into a cache folder keyed by the version and the options,
 #   ~/.cache/zelvogdb/wx-msw-<version>-<hash of the options>/   (ZELVO_CACHE_DIR moves ~/.cache/zelvogdb)
 # and a later run that finds it there does nothing but print its path (the last line of output;
 # its bin/wx-config serves a CMake configure with -DwxWidgets_CONFIG_EXECUTABLE=...).
@@ -17,11 +17,11 @@ options=(
   --with-msw --disable-shared --enable-unicode --disable-debug --disable-debug_flag
   --with-zlib=sys --without-libpng --without-libjpeg --without-libtiff --without-liblzma
   --without-libxpm --without-regex --without-expat --without-opengl --without-sdl
-  --disable-xrc --disable-html --disable-htmlhelp --disable-webview
+  --disable-xrc --disable-webview
   --disable-mediactrl --disable-stc --disable-richtext --disable-aui --disable-propgrid
   --disable-ribbon --disable-svg --disable-webrequest --disable-sockets
   --disable-protocols --disable-url --disable-fs_inet --disable-fs_zip --disable-zipstream
-  --disable-tarstream --disable-printarch --disable-postscript --disable-gif --disable-pcx
+  --disable-tarstream --disable-postscript --disable-gif --disable-pcx
   --disable-iff --disable-pnm --disable-tga
 )
 sudo=""

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/dialog_feedback.h"
+#include "platform/windows_name_macros.h"
 
 namespace zelvo::platform::ui {
 

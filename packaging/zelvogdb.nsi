@@ -32,6 +32,9 @@ Section "zelvoGDB Setup"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   CreateDirectory "$SMPROGRAMS\zelvoGDB"
+  ; The program starts in its own folder, where the update files are.
+  SetOutPath "$INSTDIR\bin"
+  CreateShortCut "$SMPROGRAMS\zelvoGDB\zelvoGDB Setup.lnk" "$INSTDIR\bin\zelvogdb-setup.exe"
   ; The terminal front end runs in a command prompt in its own folder.
   CreateShortCut "$SMPROGRAMS\zelvoGDB\zelvoGDB command prompt.lnk" "$SYSDIR\cmd.exe" \
     '/k "cd /d "$INSTDIR\bin" && zelvogdb-cli.exe --help"' "$INSTDIR\zelvogdb.ico"
@@ -41,11 +44,13 @@ SectionEnd
 
 Section "Uninstall"
   SetShellVarContext current
+  Delete "$SMPROGRAMS\zelvoGDB\zelvoGDB Setup.lnk"
   Delete "$SMPROGRAMS\zelvoGDB\zelvoGDB command prompt.lnk"
   Delete "$SMPROGRAMS\zelvoGDB\zelvoGDB help.lnk"
   Delete "$SMPROGRAMS\zelvoGDB\Uninstall zelvoGDB.lnk"
   RMDir "$SMPROGRAMS\zelvoGDB"
   ; Only what the installer put there: update files added by hand stay.
+  Delete "$INSTDIR\bin\zelvogdb-setup.exe"
   Delete "$INSTDIR\bin\zelvogdb-cli.exe"
   Delete "$INSTDIR\bin\zelvo9-mkupdates.exe"
   Delete "$INSTDIR\share\zelvogdb\help\*.html"

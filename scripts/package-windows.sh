@@ -2,7 +2,8 @@
 # Packs the Windows build (preset windows, build-windows/) into a zip that is unpacked and run as
 # it is, and into an installer (NSIS, packaging/zelvogdb.nsi: the same files, Start-menu entries
 # and an uninstaller):
-#   zelvoGDB/bin/zelvogdb-cli.exe, zelvo9-mkupdates.exe  the programs (statically linked)
+#   zelvoGDB/bin/zelvogdb-setup.exe                       the window program
+#   zelvoGDB/bin/zelvogdb-cli.exe, zelvo9-mkupdates.exe  the terminal programs (all statically linked)
 #   zelvoGDB/bin/ZV9SWDGD.nnn, SWDJED20.nnn, SWDJED21.nnn the update files, beside the programs
 #   zelvoGDB/share/zelvogdb/help/                         the help book (welcome.html opens it)
 #   zelvoGDB/share/zelvogdb/zelvogdb-setup.png            the icon (zelvogdb.ico for Windows)
@@ -14,7 +15,7 @@ root=$PWD
 bin=$root/build-windows/bin
 out=${1:-$root/build-windows/zelvogdb-windows.zip}
 installer=${2:-$root/build-windows/zelvogdb-setup-install.exe}
-for f in zelvogdb-cli.exe zelvo9-mkupdates.exe; do
+for f in zelvogdb-setup.exe zelvogdb-cli.exe zelvo9-mkupdates.exe; do
   [ -f "$bin/$f" ] || { echo "missing $bin/$f: build the preset windows first" >&2; exit 1; }
 done
 
@@ -22,7 +23,7 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 top=$stage/zelvoGDB
 mkdir -p "$top/bin" "$top/share/zelvogdb/help"
-cp "$bin/zelvogdb-cli.exe" "$bin/zelvo9-mkupdates.exe" "$top/bin/"
+cp "$bin/zelvogdb-setup.exe" "$bin/zelvogdb-cli.exe" "$bin/zelvo9-mkupdates.exe" "$top/bin/"
 shopt -s nullglob
 updates=("$bin"/ZV9SWDGD.[0-9][0-9][0-9] "$bin"/SWDJED2[01].[0-9][0-9][0-9])
 [ ${#updates[@]} -gt 0 ] || { echo "no update files in $bin" >&2; exit 1; }
@@ -33,6 +34,8 @@ bash packaging/png-to-ico.sh app/resources/zelvogdb-setup.png "$top/zelvogdb.ico
 # Windows reads text files with CR LF line ends.
 sed 's/$/\r/' >"$top/README.txt" <<'TEXT'
 zelvoGDB Setup for Windows
+
+bin\zelvogdb-setup.exe is the program: Setup > ZELVO9..., then Connect, then Update.
 
 bin\zelvogdb-cli.exe runs the commands of the Update/Setup dialog from a command prompt:
 

@@ -3,33 +3,60 @@
 # under Wine, in a Wine prefix of their own that is removed afterwards:
 #   1. the unit tests, cross-built, through ctest (the tests run under Wine);
 #   2. zelvogdb-cli.exe end to end against the Linux zelvo9-sim on a pty that Wine's COM1 is,
-#      at 115200 baud: info, update --verify, transmit and erase, then the bad cases (a port that
+#      at 115200 baud: info, update --verify, transmit; the window program zelvogdb-setup.exe in
+#      a display of its own (Xvfb, with a window manager), connecting to the same box from its
+#      Update/Setup dialog, with a screenshot; erase; then the bad cases (a port that
 #      does not exist, one held by another program, a missing update file, a damaged settings
 #      file, an adapter pulled out during an update), each with its texts and exit status. The
 #      bad cases are run with the Linux zelvogdb-cli too: both must say the same.
-# Needs the Linux build (build/bin/zelvo9-sim, zelvogdb-cli): run after the Linux suite.
+# wxWidgets for Windows comes from scripts/build-wx-windows.sh (built once, then cached).
+# Needs the Linux build (build/bin/zelvo9-sim, zelvogdb-cli, zelvo-x-screenshot): run after the
+# Linux suite.
 # Prints the time each part took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 linux_bin=$root/build/bin
 win_bin=$root/build-windows/bin
-for program in zelvo9-sim zelvogdb-cli; do
+for program in zelvo9-sim zelvogdb-cli zelvo-x-screenshot; do
   [ -x "$linux_bin/$program" ] || { echo "missing $linux_bin/$program: build the Linux programs first" >&2; exit 1; }
 done
 
 work=$(mktemp -d /tmp/zelvo-windows-tests.XXXXXX)
 export WINEPREFIX=$work/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 sims=()
+display_pids=()
 cleanup() {
   for pid in "${sims[@]}"; do kill "$pid" 2>/dev/null || true; done
   wineserver -k >/dev/null 2>&1 || true
+  for pid in "${display_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   [ -n "${ZELVO_KEEP_WINDOWS_TEST_DIR:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 
 now() { date +%s; }
 took() { echo "   ($(($(now) - $1)) s)"; }
+
+echo "== wxWidgets for Windows"
+t=$(now)
+ZELVO_WX_MSW_PREFIX=$(bash scripts/build-wx-windows.sh | tail -n1)
+export ZELVO_WX_MSW_PREFIX
+echo "   $ZELVO_WX_MSW_PREFIX"
+took "$t"
+
+# The window program's display, for the whole run (Wine takes its display when its server
+# starts): Xvfb on a free display number, local connections only, and a window manager as a
+# desktop has.
+Xvfb -displayfd 7 -screen 0 1280x1024x24 -nolisten tcp 7>"$work/display" >/dev/null 2>&1 &
+display_pids+=($!)
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+openbox >/dev/null 2>&1 &
+display_pids+=($!)
 
 echo "== Windows build (mingw-w64)"
 t=$(now)
@@ -85,14 +112,14 @@ wineserver -w
 wineserver -p >/dev/null 2>&1
 
 # expect <name> <status> <text> -- <command...>: runs the command, checks its exit status and
-# that its output holds the text (a fixed string).
+# that its output holds the text (a fixed string; "" for no text).
 expect() {
   local name=$1 status=$2 text=$3
   shift 4
   local out=$work/$name.out rc=0
   "$@" >"$out" 2>&1 </dev/null || rc=$?
   tr -d '\r' <"$out" >"$out.txt"
-  if [ "$rc" -ne "$status" ] || ! grep -qF -- "$text" "$out.txt"; then
+  if [ "$rc" -ne "$status" ] || { [ -n "$text" ] && ! grep -qF -- "$text" "$out.txt"; }; then
     echo "FAILED: $name: exit status $rc (want $status), want the text: $text"
     sed 's/^/    /' "$out.txt"
     failures=$((failures + 1))
@@ -121,6 +148,42 @@ expect info-after-update 0 "Firmware:       1.05" -- cli info --port COM1 --spee
 expect transmit 0 "transmit on COM1 passed." -- \
   cli transmit --port COM1 --speed 115200 --ip 192.168.1.50 --mask 255.255.255.0 \
   --gateway 192.168.1.1 --config-host 192.168.1.2 --config-file zelvo9.cfg
+
+# The window program: its main window, the Update/Setup dialog from the Setup menu, Connect.
+# zelvo-window-probe.exe reads the windows' texts and types the keys from inside Wine.
+probe() { wine "$win_bin/zelvo-window-probe.exe" "$@"; }
+setup_title="ZELVO9 Update/Setup"
+wine "$win_bin/zelvogdb-setup.exe" >"$work/setup-program.out" 2>&1 </dev/null &
+setup_program=$!
+expect gui-main-window 0 "" -- probe wait zelvoGDB 60
+expect gui-status-bar 0 "For Help, press F1" -- probe texts zelvoGDB
+# F1: the help book in the program's own viewer (wxWidgets' HTML help, built for Windows too).
+expect gui-help 0 "" -- probe keys zelvoGDB f1
+expect gui-help-window 0 "" -- probe wait "zelvoGDB Setup Help: *" 30
+expect gui-help-close 0 "" -- probe keys "zelvoGDB Setup Help: *" alt+f4
+expect gui-help-closed 0 "" -- probe gone "zelvoGDB Setup Help: *" 30
+# Setup > ZELVO9... (the Setup menu's first item).
+expect gui-open-setup 0 "" -- probe keys zelvoGDB alt+s enter
+expect gui-setup-dialog 0 "" -- probe wait "$setup_title" 30
+expect gui-connect 0 "" -- probe keys "$setup_title" alt+c
+expect gui-connected 0 "" -- probe wait-text "$setup_title" "Connecting to ZELVO Loader passed!" 60
+# The box's identity as the dialog shows it: the serial number, and the firmware the update
+# above wrote.
+expect gui-identity 0 "12345678" -- probe texts "$setup_title"
+expect gui-firmware 0 "1.05" -- probe texts "$setup_title"
+if "$linux_bin/zelvo-x-screenshot" "$root/build-windows/zelvogdb-setup-wine.png" zelvoGDB \
+  "$setup_title"; then
+  echo "passed: gui-screenshot (build-windows/zelvogdb-setup-wine.png)"
+else
+  echo "FAILED: gui-screenshot"
+  failures=$((failures + 1))
+fi
+expect gui-cancel 0 "" -- probe keys "$setup_title" escape
+expect gui-dialog-closed 0 "" -- probe gone "$setup_title" 30
+expect gui-exit 0 "" -- probe keys zelvoGDB alt+f4
+expect gui-ended 0 "" -- timeout 60 tail --pid="$setup_program" -f /dev/null
+kill "$setup_program" 2>/dev/null || true
+
 expect erase 0 "Erasing Flash and EPLD passed!" -- cli erase --port COM1 --speed 115200 --yes
 # Two boxes at once: a process per box, followed through pipes, then the summary.
 expect two-boxes 0 "87654321" -- cli info --port COM1,COM4 --speed 115200
@@ -181,14 +244,20 @@ expect pulled 1 "update on COM3 failed" -- timeout 300 \
 bash scripts/package-windows.sh "$work/zelvogdb-windows.zip" "$work/zelvogdb-setup-install.exe" \
   >/dev/null
 (cd "$WINEPREFIX/drive_c" && cmake -E tar xf "$work/zelvogdb-windows.zip")
-dlls=$(x86_64-w64-mingw32-objdump -p "$WINEPREFIX/drive_c/zelvoGDB/bin/zelvogdb-cli.exe" |
-  sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
-if echo "$dlls" | grep -qE 'libstdc|libgcc|libwinpthread'; then
-  echo "FAILED: package: zelvogdb-cli.exe needs the compiler's DLLs: $dlls"
-  failures=$((failures + 1))
-else
-  echo "passed: package: zelvogdb-cli.exe needs only $dlls"
-fi
+for program in zelvogdb-cli.exe zelvogdb-setup.exe; do
+  dlls=$(x86_64-w64-mingw32-objdump -p "$WINEPREFIX/drive_c/zelvoGDB/bin/$program" |
+    sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
+  foreign=""
+  for dll in $dlls; do
+    [ -f "$WINEPREFIX/drive_c/windows/system32/$dll" ] || foreign="$foreign $dll"
+  done
+  if [ -n "$foreign" ]; then
+    echo "FAILED: package: $program needs DLLs that are not the system's:$foreign"
+    failures=$((failures + 1))
+  else
+    echo "passed: package: $program needs only $dlls"
+  fi
+done
 expect package 0 "(newest 1.05)" -- \
   wine 'C:\zelvoGDB\bin\zelvogdb-cli.exe' info --port COM1 --speed 115200
 
@@ -197,7 +266,8 @@ expect package 0 "(newest 1.05)" -- \
 start_menu="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
 installed="$WINEPREFIX/drive_c/zelvoGDB-installed"
 wine "$work/zelvogdb-setup-install.exe" /S '/D=C:\zelvoGDB-installed' >/dev/null 2>&1 || true
-if [ -f "$installed/bin/zelvogdb-cli.exe" ] && [ -f "$installed/bin/ZV9SWDGD.105" ] &&
+if [ -f "$installed/bin/zelvogdb-setup.exe" ] && [ -f "$installed/bin/zelvogdb-cli.exe" ] &&
+  [ -f "$installed/bin/ZV9SWDGD.105" ] && [ -f "$start_menu/zelvoGDB/zelvoGDB Setup.lnk" ] &&
   [ -f "$installed/share/zelvogdb/help/welcome.html" ] &&
   [ -f "$start_menu/zelvoGDB/zelvoGDB command prompt.lnk" ] &&
   [ -f "$start_menu/zelvoGDB/zelvoGDB help.lnk" ]; then
@@ -209,7 +279,8 @@ fi
 expect installed 0 "(newest 1.05)" -- \
   wine 'C:\zelvoGDB-installed\bin\zelvogdb-cli.exe' info --port COM1 --speed 115200
 wine 'C:\zelvoGDB-installed\uninstall.exe' /S '_?=C:\zelvoGDB-installed' >/dev/null 2>&1 || true
-if [ ! -e "$installed/bin/zelvogdb-cli.exe" ] && [ ! -e "$start_menu/zelvoGDB" ]; then
+if [ ! -e "$installed/bin/zelvogdb-cli.exe" ] && [ ! -e "$installed/bin/zelvogdb-setup.exe" ] &&
+  [ ! -e "$start_menu/zelvoGDB" ]; then
   echo "passed: uninstaller"
 else
   echo "FAILED: uninstaller left the programs or the Start-menu entries"

@@ -24,16 +24,15 @@ unsigned char Channel(unsigned long pixel, unsigned long mask) {
 
 }  // namespace
 
-wxImage CaptureWindow(wxWindow* window) {
-  if (window == nullptr || !window->IsShownOnScreen()) return wxImage();
+wxImage CaptureScreen(const wxRect& wanted) {
   // The toolkit's own screen reading may give an old picture: ask the X server itself, on a
   // connection of our own, after everything drawn so far has arrived.
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return wxImage();
   XSync(display, False);
   const wxRect rect =
-      window->GetScreenRect().Intersect(wxRect(0, 0, DisplayWidth(display, DefaultScreen(display)),
-                                               DisplayHeight(display, DefaultScreen(display))));
+      wanted.Intersect(wxRect(0, 0, DisplayWidth(display, DefaultScreen(display)),
+                              DisplayHeight(display, DefaultScreen(display))));
   wxImage image;
   XImage* shot = rect.IsEmpty()
                      ? nullptr
@@ -55,11 +54,19 @@ wxImage CaptureWindow(wxWindow* window) {
   return image;
 }
 
-bool SaveWindowScreenshot(wxWindow* window, const std::string& path) {
-  const wxImage image = CaptureWindow(window);
+bool SavePng(const wxImage& image, const std::string& path) {
   if (!image.IsOk()) return false;
   if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
   return image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
+}
+
+wxImage CaptureWindow(wxWindow* window) {
+  if (window == nullptr || !window->IsShownOnScreen()) return wxImage();
+  return CaptureScreen(window->GetScreenRect());
+}
+
+bool SaveWindowScreenshot(wxWindow* window, const std::string& path) {
+  return SavePng(CaptureWindow(window), path);
 }
 
 }  // namespace zelvo::platform::ui

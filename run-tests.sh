@@ -6,13 +6,21 @@
 # --quick runs the first part only.
 set -euo pipefail
 cd "$(dirname "$0")"
+# Each part's time, for the figures in docs/windows.md.
+part_started=$SECONDS
+took() {
+  echo "== ($1 took $((SECONDS - part_started)) s)"
+  part_started=$SECONDS
+}
 bash scripts/install-deps.sh
+took "installing the packages"
 
 echo "== build and test"
 cmake --preset default >/dev/null
 cmake --build --preset default -j2
 xvfb-run -a -s "-screen 0 1280x1024x24" env NO_AT_BRIDGE=1 \
   ctest --preset default -j2 --timeout 300
+took "the Linux build and suite"
 [ "${1:-}" = "--quick" ] && exit 0
 
 echo "== build and test with sanitizers"
@@ -20,13 +28,17 @@ cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j2
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --preset sanitize -j2 --timeout 600
+took "the sanitizer build and suite"
 
 if [ -f scripts/fuzz.sh ]; then
   echo "== fuzz"
   bash scripts/fuzz.sh 120
+  took "fuzzing"
 fi
 
 if [ -f scripts/windows-tests.sh ]; then
   echo "== Windows build and tests under Wine"
   bash scripts/windows-tests.sh
+  took "the Windows build and tests"
 fi
+echo "== all tests passed in $SECONDS s"

@@ -183,6 +183,20 @@ expect gui-dialog-closed 0 "" -- probe gone "$setup_title" 30
 expect gui-exit 0 "" -- probe keys zelvoGDB alt+f4
 expect gui-ended 0 "" -- timeout 60 tail --pid="$setup_program" -f /dev/null
 kill "$setup_program" 2>/dev/null || true
+# A damaged settings file given to the window program: one message, a new document, and the
+# file left as it was.
+printf 'not a settings document' >"$work/damaged-window.gdb"
+cp "$work/damaged-window.gdb" "$work/damaged-window.orig"
+wine "$win_bin/zelvogdb-setup.exe" "$(winepath -w "$work/damaged-window.gdb" 2>/dev/null)" \
+  >"$work/setup-program-damaged.out" 2>&1 </dev/null &
+setup_program=$!
+expect gui-damaged-message 0 "" -- probe wait-text "zelvoGDB Setup" "Unexpected file format." 60
+expect gui-damaged-answer 0 "" -- probe keys "zelvoGDB Setup" enter
+expect gui-damaged-new-document 0 "" -- probe wait "Untitled - zelvoGDB" 30
+expect gui-damaged-exit 0 "" -- probe keys zelvoGDB alt+f4
+expect gui-damaged-ended 0 "" -- timeout 60 tail --pid="$setup_program" -f /dev/null
+expect gui-damaged-file-kept 0 "" -- cmp "$work/damaged-window.gdb" "$work/damaged-window.orig"
+kill "$setup_program" 2>/dev/null || true
 
 expect erase 0 "Erasing Flash and EPLD passed!" -- cli erase --port COM1 --speed 115200 --yes
 # Two boxes at once: a process per box, followed through pipes, then the summary.

@@ -76,7 +76,7 @@ t=$(now)
 ctest --preset windows -j2 --timeout 300
 took "$t"
 
-echo "== zelvogdb-cli.exe end to end under Wine"
+echo "== end to end under Wine: zelvogdb-cli.exe and zelvogdb-setup.exe"
 t=$(now)
 failures=0
 # start_sim <output file> [options]: starts zelvo9-sim, leaves its pty path in $sim_pty.

@@ -149,9 +149,16 @@ expect transmit 0 "transmit on COM1 passed." -- \
   cli transmit --port COM1 --speed 115200 --ip 192.168.1.50 --mask 255.255.255.0 \
   --gateway 192.168.1.1 --config-host 192.168.1.2 --config-file zelvo9.cfg
 
-# The window program: its main window, the Update/Setup dialog from the Setup menu, Connect.
-# zelvo-window-probe.exe reads the windows' texts and types the keys from inside Wine.
+expect erase 0 "Erasing Flash and EPLD passed!" -- cli erase --port COM1 --speed 115200 --yes
+
+# The window program, on the box just erased: its main window, help, the Update/Setup dialog
+# from the Setup menu, Connect, Update. zelvo-window-probe.exe reads the windows' texts, types
+# the keys and clicks from inside Wine.
 probe() { wine "$win_bin/zelvo-window-probe.exe" "$@"; }
+# shown_after <title> <label>: the text of the control that follows the label in the window.
+shown_after() {
+  probe texts "$1" | tr -d '\r' | awk -F'\t' -v label="$2" 'found { print $2; exit } $2 == label { found = 1 }'
+}
 setup_title="ZELVO9 Update/Setup"
 wine "$win_bin/zelvogdb-setup.exe" >"$work/setup-program.out" 2>&1 </dev/null &
 setup_program=$!
@@ -167,10 +174,13 @@ expect gui-open-setup 0 "" -- probe keys zelvoGDB alt+s enter
 expect gui-setup-dialog 0 "" -- probe wait "$setup_title" 30
 expect gui-connect 0 "" -- probe keys "$setup_title" alt+c
 expect gui-connected 0 "" -- probe wait-text "$setup_title" "Connecting to ZELVO Loader passed!" 60
-# The box's identity as the dialog shows it: the serial number, and the firmware the update
-# above wrote.
-expect gui-identity 0 "12345678" -- probe texts "$setup_title"
-expect gui-firmware 0 "1.05" -- probe texts "$setup_title"
+# The box's identity as the dialog shows it.
+expect gui-serial-number 0 "12345678" -- shown_after "$setup_title" "SN:"
+expect gui-firmware-erased 0 "unknown" -- shown_after "$setup_title" Firmware
+expect gui-update 0 "" -- probe click "$setup_title" Update
+expect gui-updated 0 "" -- probe wait-text "$setup_title" "Updating firmware and logic passed!" 300
+expect gui-firmware-updated 0 "1.05" -- shown_after "$setup_title" Firmware
+expect gui-logic-updated 0 "0.12" -- shown_after "$setup_title" Logic
 if "$linux_bin/zelvo-x-screenshot" "$root/build-windows/zelvogdb-setup-wine.png" zelvoGDB \
   "$setup_title"; then
   echo "passed: gui-screenshot (build-windows/zelvogdb-setup-wine.png)"
@@ -183,6 +193,8 @@ expect gui-dialog-closed 0 "" -- probe gone "$setup_title" 30
 expect gui-exit 0 "" -- probe keys zelvoGDB alt+f4
 expect gui-ended 0 "" -- timeout 60 tail --pid="$setup_program" -f /dev/null
 kill "$setup_program" 2>/dev/null || true
+# What the window program wrote is in the box.
+expect info-after-window-update 0 "Firmware:       1.05" -- cli info --port COM1 --speed 115200
 # A damaged settings file given to the window program: one message, a new document, and the
 # file left as it was.
 printf 'not a settings document' >"$work/damaged-window.gdb"
@@ -198,7 +210,6 @@ expect gui-damaged-ended 0 "" -- timeout 60 tail --pid="$setup_program" -f /dev/
 expect gui-damaged-file-kept 0 "" -- cmp "$work/damaged-window.gdb" "$work/damaged-window.orig"
 kill "$setup_program" 2>/dev/null || true
 
-expect erase 0 "Erasing Flash and EPLD passed!" -- cli erase --port COM1 --speed 115200 --yes
 # Two boxes at once: a process per box, followed through pipes, then the summary.
 expect two-boxes 0 "87654321" -- cli info --port COM1,COM4 --speed 115200
 expect two-boxes-one-held 3 "in use by another program" -- cli info --port COM4,COM5 --speed 115200
@@ -231,7 +242,10 @@ fi
 kill "$holder" 2>/dev/null || true
 wait "$holder" 2>/dev/null || true
 
-# A missing update file: the newest firmware version names an entry that is no file.
+# A missing update file: the newest firmware version names an entry that is no file. The box is
+# erased first, so that the update has firmware to write.
+expect erase-before-missing-update 0 "Erasing Flash and EPLD passed!" -- \
+  cli erase --port COM1 --speed 115200 --yes
 for dir in "$work/updates" "$work/updates-linux"; do
   mkdir -p "$dir/ZV9SWDGD.105"
   cp "$win_bin/SWDJED20.012" "$win_bin/SWDJED21.012" "$dir/"

@@ -9,6 +9,8 @@
 //   zelvo-window-probe texts <title>                   the texts of the window's controls
 //   zelvo-window-probe wait-text <title> <text> <seconds>   a control of the window shows the text
 //   zelvo-window-probe keys <title> <key>...           types the keys into the window
+//   zelvo-window-probe click <title> <text>...          clicks the controls showing these texts,
+//                                                      one after the other
 //
 // A title ending in "*" matches every title that begins with the rest.
 //
@@ -169,12 +171,44 @@ bool TypeKey(std::string spec) {
          inputs.size();
 }
 
+// Where the visible control showing `text` is, in screen coordinates (an empty rectangle when
+// there is none). Looked up before any click, so that a program busy after the first click
+// need not answer.
+RECT ControlRect(HWND window, const std::wstring& text) {
+  RECT rect{};
+  for (HWND control : Controls(window)) {
+    if (IsWindowVisible(control) && TextOf(control) == text) {
+      GetWindowRect(control, &rect);
+      break;
+    }
+  }
+  return rect;
+}
+
+// A left click at the point, as the mouse gives it: moved there, pressed, released.
+bool ClickAt(POINT point) {
+  const int width = GetSystemMetrics(SM_CXSCREEN);
+  const int height = GetSystemMetrics(SM_CYSCREEN);
+  if (width <= 0 || height <= 0) return false;
+  INPUT inputs[3] = {};
+  for (INPUT& input : inputs) {
+    input.type = INPUT_MOUSE;
+    input.mi.dx = static_cast<LONG>((point.x * 65536LL + width / 2) / width);
+    input.mi.dy = static_cast<LONG>((point.y * 65536LL + height / 2) / height);
+    input.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+  }
+  inputs[1].mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
+  inputs[2].mi.dwFlags |= MOUSEEVENTF_LEFTUP;
+  return SendInput(3, inputs, sizeof(INPUT)) == 3;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: zelvo-window-probe wait|gone <title> <seconds>\n"
                "       zelvo-window-probe texts <title>\n"
                "       zelvo-window-probe wait-text <title> <text> <seconds>\n"
-               "       zelvo-window-probe keys <title> <key>...\n");
+               "       zelvo-window-probe keys <title> <key>...\n"
+               "       zelvo-window-probe click <title> <text>...\n");
   return 2;
 }
 
@@ -216,6 +250,26 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       if (!TypeKey(argv[i])) {
         std::fprintf(stderr, "cannot type \"%s\"\n", argv[i]);
+        return 1;
+      }
+    }
+    return 0;
+  }
+  if (command == "click" && argc >= 4) {
+    std::vector<POINT> points;
+    for (int i = 3; i < argc; ++i) {
+      const RECT rect = ControlRect(window, Widen(argv[i]));
+      if (rect.right <= rect.left || rect.bottom <= rect.top) {
+        std::fprintf(stderr, "no control showing \"%s\"\n", argv[i]);
+        return 1;
+      }
+      points.push_back({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+    }
+    SetForegroundWindow(window);
+    for (const POINT& point : points) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (!ClickAt(point)) {
+        std::fprintf(stderr, "cannot click at %ld, %ld\n", point.x, point.y);
         return 1;
       }
     }

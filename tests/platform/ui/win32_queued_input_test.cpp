@@ -18,7 +18,7 @@ std::vector<UINT> TakeAllMessages() {
   return taken;
 }
 
-TEST(MswQueuedInputTest, DropsKeysClicksAndTheWheelAndKeepsEverythingElseInItsOrder) {
+TEST(Win32QueuedInputTest, DropsKeysClicksAndTheWheelAndKeepsEverythingElseInItsOrder) {
   TakeAllMessages();  // makes the thread's queue and empties it
   constexpr UINT kProgramsOwn = WM_APP + 1;
   constexpr UINT kProgramsOther = WM_APP + 2;
@@ -38,7 +38,7 @@ TEST(MswQueuedInputTest, DropsKeysClicksAndTheWheelAndKeepsEverythingElseInItsOr
                                kProgramsOther}));
 }
 
-TEST(MswQueuedInputTest, AnEmptyQueueStaysEmpty) {
+TEST(Win32QueuedInputTest, AnEmptyQueueStaysEmpty) {
   TakeAllMessages();
   DropQueuedUserInput();
   EXPECT_TRUE(TakeAllMessages().empty());

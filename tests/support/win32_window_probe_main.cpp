@@ -42,12 +42,19 @@ std::string Narrow(const std::wstring& wide) {
   return text;
 }
 
-// WM_GETTEXT works across processes for every kind of control, edit boxes included.
+// WM_GETTEXT works across processes for every kind of control, edit boxes included. A program
+// that does not answer within two seconds shows no text, so the probe itself never hangs.
 std::wstring TextOf(HWND window) {
-  const LRESULT length = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
+  constexpr UINT kFlags = SMTO_ABORTIFHUNG | SMTO_BLOCK;
+  constexpr UINT kTimeoutMs = 2000;
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, kFlags, kTimeoutMs, &length)) return {};
   std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-  const LRESULT got =
-      SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+  DWORD_PTR got = 0;
+  if (!SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                           kFlags, kTimeoutMs, &got)) {
+    return {};
+  }
   text.resize(static_cast<size_t>(got));
   return text;
 }

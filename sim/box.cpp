@@ -214,8 +214,31 @@ void Box::HandleFrame(const Bytes& message, uint64_t arrival_us, uint32_t baud) 
   SendReply(message[0], opcode, std::move(*content), arrival_us + work_us);
 }
 
-uint8_t Box::ReplyHeaderBits(uint8_t request_header0, uint8_t opcode) {
+namespace {
+
+// Whether a reply reports that the loader did not do what was asked: a non-zero status byte of
+// the commands that have one, or ReadMemory's bare opcode.
+bool IsFailureReply(uint8_t opcode, const std::vector<uint8_t>& content) {
+  switch (opcode) {
+    case kOpEraseFlashSector:
+    case kOpProgramFlash:
+    case kOpSetLogicAccess:
+    case kOpProgramFuseRow:
+    case kOpWriteUes:
+    case kOpEraseLogic:
+      return content.size() >= 2 && content[1] != 0;
+    case kOpReadMemory:
+      return content.size() <= 1;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+uint8_t Box::ReplyHeaderBits(uint8_t request_header0, uint8_t opcode, const Bytes& content) {
   const uint8_t echoed = request_header0 & 0xD0;  // sequence bits and exchange flag
+  const uint8_t fixed = faults_.reply_header_bits & 0xF8;
   if (opcode == kOpPing) reply_counter_ = 0;
   switch (faults_.reply_header) {
     case ReplyHeader::kEcho:
@@ -227,6 +250,12 @@ uint8_t Box::ReplyHeaderBits(uint8_t request_header0, uint8_t opcode) {
     case ReplyHeader::kCounter:
       if ((request_header0 & 0x10) == 0) return echoed;  // the handshake's own frames
       return static_cast<uint8_t>(0x10 | ((reply_counter_++ & 3) << 6));
+    case ReplyHeader::kConstant:
+      return fixed;
+    case ReplyHeader::kRandom:
+      return static_cast<uint8_t>(header_rng_() & 0xD0);
+    case ReplyHeader::kFixedOnFailure:
+      return IsFailureReply(opcode, content) ? fixed : echoed;
   }
   return echoed;
 }
@@ -239,8 +268,8 @@ void Box::SendReply(uint8_t request_header0, uint8_t opcode, Bytes content, uint
 
   Bytes message;
   message.reserve(content.size() + 2);
-  message.push_back(
-      static_cast<uint8_t>(ReplyHeaderBits(request_header0, opcode) | ((length >> 8) & 0x07)));
+  message.push_back(static_cast<uint8_t>(ReplyHeaderBits(request_header0, opcode, content) |
+                                         ((length >> 8) & 0x07)));
   message.push_back(static_cast<uint8_t>(length & 0xFF));
   message.insert(message.end(), content.begin(), content.end());
   Bytes frame = EncodeBoxFrame(message, faults_.corrupt_check.Take(opcode) ? 0xFF : 0x00);

@@ -206,7 +206,7 @@ class Box final : public platform::LinePeer {
   Bytes WriteUes(const Bytes& payload);
   Bytes EraseLogic();
   // Bits 3 to 7 of a reply's first header byte, as the box's reply-header behaviour has them.
-  uint8_t ReplyHeaderBits(uint8_t request_header0, uint8_t opcode);
+  uint8_t ReplyHeaderBits(uint8_t request_header0, uint8_t opcode, const Bytes& content);
   void SendReply(uint8_t request_header0, uint8_t opcode, Bytes content, uint64_t ready_us);
   bool Chance(double probability);
   uint32_t ProcessingMs(uint8_t opcode) const;
@@ -246,7 +246,8 @@ class Box final : public platform::LinePeer {
   int ignored_frames_ = 0;
   uint64_t state_version_ = 0;
   uint32_t program_checksum_ = 0;
-  uint8_t reply_counter_ = 0;  // for ReplyHeader::kCounter
+  uint8_t reply_counter_ = 0;    // for ReplyHeader::kCounter
+  std::minstd_rand header_rng_;  // for ReplyHeader::kRandom, apart from the random faults
 };
 
 }  // namespace zelvo::sim

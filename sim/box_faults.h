@@ -45,6 +45,9 @@ enum class ReplyHeader {
   kZero,      // always 0
   kEchoSome,  // the request's for LoaderCheck ('r') and ReadIdentity ('d'), 0 for the others
   kCounter,   // the flag and a reply counter of the box's own, started afresh by every ping
+  kConstant,  // always Faults::reply_header_bits (0xD0: number 3 and the flag; 0x50: number 1)
+  kRandom,    // a number and flag drawn at random for every reply
+  kFixedOnFailure,  // the request's on success, Faults::reply_header_bits on a failure's reply
 };
 
 // Ways in which the box misbehaves, all off by default. Tests set them on Box::faults(); the
@@ -59,6 +62,7 @@ struct Faults {
 
   // Replies of any command.
   ReplyHeader reply_header = ReplyHeader::kEcho;
+  uint8_t reply_header_bits = 0xD0;   // for kConstant and kFixedOnFailure (bits 3 to 7 only)
   ReplyFault drop_replies;            // carried out, but the reply is never sent
   ReplyFault corrupt_check;           // the reply's check byte is wrong
   ReplyFault header_length_mismatch;  // the reply's header counts one byte more than it carries

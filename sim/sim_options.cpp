@@ -55,6 +55,42 @@ bool ParseReplyFault(const std::string& text, ReplyFault& fault) {
   return opcode.empty() ? colon == std::string::npos : ParseOpcode(opcode, fault.opcode);
 }
 
+// A reply-header behaviour: "echo", "zero", "echo-some", "counter", "random", "constant:HH" or
+// "fixed-on-failure[:HH]", HH being the header bits 3 to 7 in hexadecimal (bits 0 to 2 must be 0).
+bool ParseReplyHeader(const std::string& text, Faults& faults) {
+  static const std::pair<const char*, ReplyHeader> plain[] = {{"echo", ReplyHeader::kEcho},
+                                                              {"zero", ReplyHeader::kZero},
+                                                              {"echo-some", ReplyHeader::kEchoSome},
+                                                              {"counter", ReplyHeader::kCounter},
+                                                              {"random", ReplyHeader::kRandom}};
+  for (const auto& [name, mode] : plain) {
+    if (text == name) {
+      faults.reply_header = mode;
+      return true;
+    }
+  }
+  const size_t colon = text.find(':');
+  const std::string name = text.substr(0, colon);
+  uint8_t bits = 0x10;
+  if (colon != std::string::npos) {
+    uint64_t value = 0;
+    const std::string hex = text.substr(colon + 1);
+    if (hex.size() != 2 || !ParseUnsigned("0x" + hex, 0xFF, value) || (value & 0x07) != 0) {
+      return false;
+    }
+    bits = static_cast<uint8_t>(value);
+  }
+  if (name == "constant" && colon != std::string::npos) {
+    faults.reply_header = ReplyHeader::kConstant;
+  } else if (name == "fixed-on-failure") {
+    faults.reply_header = ReplyHeader::kFixedOnFailure;
+  } else {
+    return false;
+  }
+  faults.reply_header_bits = bits;
+  return true;
+}
+
 struct OptionSpec {
   const char* value_name;  // nullptr for a switch
   const char* help;
@@ -172,21 +208,9 @@ const std::vector<std::pair<std::string, OptionSpec>>& Specs() {
       {"--reply-header",
        {"MODE",
         "sequence bits and flag of replies: echo (default), zero, echo-some (only 'r', 'd'), "
-        "counter (the box's own)",
-        [](const std::string& v, SimOptions& o) {
-          static const std::pair<const char*, ReplyHeader> modes[] = {
-              {"echo", ReplyHeader::kEcho},
-              {"zero", ReplyHeader::kZero},
-              {"echo-some", ReplyHeader::kEchoSome},
-              {"counter", ReplyHeader::kCounter}};
-          for (const auto& [name, mode] : modes) {
-            if (v == name) {
-              o.faults.reply_header = mode;
-              return true;
-            }
-          }
-          return false;
-        }}},
+        "counter (the box's own), constant:HH (always the bits HH, e.g. D0), random, "
+        "fixed-on-failure[:HH] (echo, but HH, 10 unless given, on a failure's reply)",
+        [](const std::string& v, SimOptions& o) { return ParseReplyHeader(v, o.faults); }}},
       // Faults of any reply; N[:OP] hits the next N replies, of command OP only if given.
       {"--drop-replies",
        {"N[:OP]", "fault: carry out, but never send, the next N replies",

@@ -22,12 +22,17 @@ using sim::ReplyHeader;
 struct HeaderCase {
   const char* name;
   ReplyHeader header;
+  uint8_t bits = 0xD0;  // for the constant and fixed-on-failure boxes
 };
 
 const HeaderCase kHeaderCases[] = {{"echo", ReplyHeader::kEcho},
                                    {"zero", ReplyHeader::kZero},
                                    {"echo_some", ReplyHeader::kEchoSome},
-                                   {"counter", ReplyHeader::kCounter}};
+                                   {"counter", ReplyHeader::kCounter},
+                                   {"constant_D0", ReplyHeader::kConstant, 0xD0},
+                                   {"constant_50", ReplyHeader::kConstant, 0x50},
+                                   {"random", ReplyHeader::kRandom},
+                                   {"fixed_on_failure", ReplyHeader::kFixedOnFailure, 0x10}};
 
 // What one run of the commands left behind, to be compared between header behaviours.
 struct Outcome {
@@ -49,10 +54,13 @@ class ReplyHeaderTest : public testing::BoxFixture,
 
   // Connects a fresh box with the given header behaviour and runs `commands` on the dialog.
   template <typename Commands>
-  Outcome Run(ReplyHeader header, Commands commands, int lost_reply_of = 0) {
+  Outcome Run(const HeaderCase& header, Commands commands, int lost_reply_of = 0,
+              const sim::Faults& flash_faults = {}) {
     ResetLastProgressPercentForTesting();
     box_ = sim::Box();
-    box_.faults().reply_header = header;
+    box_.faults() = flash_faults;
+    box_.faults().reply_header = header.header;
+    box_.faults().reply_header_bits = header.bits;
     CSetupDlg dlg(window_);
     testing::FillDialogValues(dlg);
     dlg.Initialise();
@@ -89,8 +97,8 @@ TEST_P(ReplyHeaderTest, UpdateEraseAndTransmitSendEachRequestOnceAndPass) {
     dlg.OnErase();
     EXPECT_EQ(window_.recorder().status(), "Erasing Flash and EPLD passed!");
   };
-  Outcome echo = Run(ReplyHeader::kEcho, all);
-  Outcome other = Run(GetParam().header, all);
+  Outcome echo = Run(kHeaderCases[0], all);
+  Outcome other = Run(GetParam(), all);
   EXPECT_EQ(other.sends, other.requests) << "no request was sent twice";
   EXPECT_EQ(other, echo);
 }
@@ -112,12 +120,39 @@ TEST_P(ReplyHeaderTest, ALostReplyCostsOneRetryAndNothingElse) {
       (dlg.*lost.command)();
       EXPECT_EQ(window_.recorder().status(), lost.passed);
     };
-    Outcome intact = Run(ReplyHeader::kEcho, command);
-    Outcome echo = Run(ReplyHeader::kEcho, command, lost.opcode);
-    Outcome other = Run(GetParam().header, command, lost.opcode);
+    Outcome intact = Run(kHeaderCases[0], command);
+    Outcome echo = Run(kHeaderCases[0], command, lost.opcode);
+    Outcome other = Run(GetParam(), command, lost.opcode);
     EXPECT_EQ(echo.sends, intact.sends + 1) << "one retry, for the lost reply";
     EXPECT_EQ(other, echo);
   }
+}
+
+TEST_P(ReplyHeaderTest, FailuresAreReportedAsAtOnceAsWithAnEchoingBox) {
+  // A flash sector that cannot be erased, and one that cannot be programmed: the box answers
+  // with a failure, which a box may number otherwise than its good replies.
+  sim::Faults erase_fails;
+  erase_fails.failing_erase_sectors = {0x01080000};
+  sim::Faults program_fails;
+  program_fails.failing_program_at = 0x01040100;
+  auto update = [this](CSetupDlg& dlg) {
+    dlg.OnUpdate();
+    EXPECT_EQ(window_.recorder().status(), "Updating firmware and logic failed!");
+  };
+  auto erase = [this](CSetupDlg& dlg) {
+    window_.Answer(MessageAnswer::kYes);
+    dlg.OnErase();
+    EXPECT_EQ(window_.recorder().status(), "Erasing Flash and EPLD failed!");
+  };
+  for (const sim::Faults& faults : {erase_fails, program_fails}) {
+    Outcome echo = Run(kHeaderCases[0], update, 0, faults);
+    Outcome other = Run(GetParam(), update, 0, faults);
+    EXPECT_EQ(other.sends, other.requests) << "no request was sent twice";
+    EXPECT_EQ(other, echo);
+  }
+  Outcome echo = Run(kHeaderCases[0], erase, 0, erase_fails);
+  Outcome other = Run(GetParam(), erase, 0, erase_fails);
+  EXPECT_EQ(other, echo);
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, ReplyHeaderTest, ::testing::ValuesIn(kHeaderCases),

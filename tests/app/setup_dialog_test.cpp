@@ -431,11 +431,17 @@ TEST_F(SetupDialogTest, CurrentRestoresAFieldEditedSinceTheLastExchange) {
   EXPECT_EQ(Text(id::kBoxIpAddressEdit), "192.168.1.10");
   EXPECT_EQ(Text(id::kSerialNumberDisplay), "87654321");
 
+  // A failed Current leaves every control as it is: the text typed since, and the box's shown
+  // identity.
   window_.ClearEvents();
+  window_.FindEdit(id::kBoxIpAddressEdit)->SetWindowText("10.2.2.2");
+  box_.set_serial("11223344");
   box_.faults().silent = true;
   dlg_.OnCurrent();
   EXPECT_EQ(Messages(), Texts{"Communication with ZELVO failed!"});
   EXPECT_EQ(window_.recorder().status(), "Reading current versions failed!");
+  EXPECT_EQ(Text(id::kBoxIpAddressEdit), "10.2.2.2");
+  EXPECT_EQ(Text(id::kSerialNumberDisplay), "87654321");
 }
 
 TEST_F(SetupDialogTest, CancelWithoutAConnectionStartsNothingAndEnds) {

@@ -107,6 +107,35 @@ TEST_F(LoaderHandshakeTest, SetSpeedReplyOfAnotherLengthFailsAndClosesThePort) {
   }
 }
 
+// The handshake's timing against a silent box, on a port that refuses 38400: every ping comes
+// 300 ms after its wake-up bytes, and its reply is given up 330 ms later (200 ms for the reply,
+// after the port's first empty read of 110 ms, in reads of 110 ms). A try at a rate the port
+// refuses writes nothing but still pauses its 300 ms.
+TEST_F(LoaderHandshakeTest, TimelineOfASearchThatFindsNothing) {
+  box_.faults().silent = true;
+  line_.RefuseRate(38400);
+  const uint32_t start = clock_.Now();
+  EXPECT_EQ(OpenLoaderLink(0, 4), kNoValidReply);
+  const uint32_t end = clock_.Now();
+  struct At {
+    uint32_t ms;
+    Bytes bytes;
+    uint32_t baud;
+    bool operator==(const At&) const = default;
+  };
+  std::vector<At> written;
+  for (const auto& w : line_.writes()) written.push_back({w.tick - start, w.bytes, w.baud});
+  const std::vector<At> expected = {
+      {0, kWake, 115200},    {300, kPing, 115200},  // the wanted rate first
+      {630, kWake, 9600},    {930, kPing, 9600},    // then the search
+      {1260, kWake, 19200},  {1560, kPing, 19200},  // 38400 refused: 1890 to 2190
+      {2190, kWake, 57600},  {2490, kPing, 57600},  //
+      {2820, kWake, 115200}, {3120, kPing, 115200}};
+  EXPECT_EQ(written, expected);
+  EXPECT_EQ(end - start, 3450u);
+  EXPECT_FALSE(line_.is_open());
+}
+
 TEST_F(LoaderHandshakeTest, UnansweredFinalPingGivesThreeAndClosesThePort) {
   box_.faults().no_final_ping = true;
   EXPECT_EQ(OpenLoaderLink(0, 4), kFinalPingFailed);

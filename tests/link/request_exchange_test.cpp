@@ -55,6 +55,15 @@ TEST_F(RequestExchangeTest, SequenceNumberAdvancesPerRequestAndWraps) {
                            {0x10, 0x01}, {0x50, 0x01}, {0x90, 0x01}, {0xD0, 0x01}, {0x10, 0x01}}));
 }
 
+TEST_F(RequestExchangeTest, RetriesKeepTheNumberAndTheNextRequestTakesTheNextOne) {
+  Connected();
+  peer_.AnswerWrites({{}, {}, {}, Framed(Reply({0x00}))});
+  EXPECT_EQ(Send({0x00}), kNoValidReply);
+  EXPECT_EQ(Send({0x00}), 1);
+  EXPECT_EQ(Headers(),
+            (std::vector<Bytes>{{0x10, 0x01}, {0x10, 0x01}, {0x10, 0x01}, {0x50, 0x01}}));
+}
+
 TEST_F(RequestExchangeTest, LengthUsesElevenBitsAndTooLongContentIsNotSent) {
   Connected();
   peer_.responder = [](const Bytes&, uint32_t) { return Framed(Reply({})); };
@@ -116,41 +125,107 @@ TEST_F(RequestExchangeTest, BoxThatNeverEchoesTheSequenceNumberIsAlwaysUnderstoo
   for (int i = 0; i < 6; ++i) EXPECT_EQ(Send({0x64}), 1) << i;
 }
 
-// A box that has echoed the sequence number for a command twice: the exchange has learnt it.
+// A box that has echoed the numbers of a run of four requests, and whose last request (number 0)
+// went unanswered once before its retry was answered: that first attempt's reply may still come.
 class LateReplyTest : public RequestExchangeTest {
  protected:
   void SetUp() override {
     Connected();
-    peer_.AnswerWrites({Framed({0x10, 0x02, 'h', 0x00}), Framed({0x50, 0x02, 'h', 0x00})});
+    for (uint8_t number = 0; number < 4; ++number) {
+      peer_.AnswerWrites({Framed({static_cast<uint8_t>(0x10 | number << 6), 0x02, 'h', 0x00})});
+      ASSERT_EQ(Send({'h'}), 2);
+    }
+    peer_.AnswerWrites({{}, Framed({0x10, 0x02, 'h', 0x00})});
     ASSERT_EQ(Send({'h'}), 2);
-    ASSERT_EQ(Send({'h'}), 2);
+    line_.ClearLog();
   }
-  // Request 2's late answer (sequence 1) followed by `then`, all on the line after request 2.
-  Bytes LateThen(const Bytes& then) {
-    Bytes bytes = Framed({0x50, 0x02, 'h', 0x00});
+  // The late answer to that request followed by `then`, all on the line after the next request
+  // (number 1).
+  static Bytes LateThen(const Bytes& then) {
+    Bytes bytes = Framed({0x10, 0x02, 'h', 0x00});
     bytes.insert(bytes.end(), then.begin(), then.end());
     return bytes;
   }
 };
 
-TEST_F(LateReplyTest, LateReplyToThePreviousRequestIsPassedOver) {
-  peer_.AnswerWrites({LateThen(Framed({0x90, 0x02, 'h', 0x05}))});
+TEST_F(LateReplyTest, LateReplyToAnEarlierRequestIsPassedOver) {
+  peer_.AnswerWrites({LateThen(Framed({0x50, 0x02, 'h', 0x05}))});
   Bytes reply;
   ASSERT_EQ(Send({'h'}, &reply), 2);
   EXPECT_EQ(reply, (Bytes{'h', 0x05})) << "the late reply must not be taken";
-  EXPECT_EQ(line_.writes().size(), 3u) << "no retry was needed";
+  EXPECT_EQ(line_.writes().size(), 1u) << "no retry was needed";
 }
 
-TEST_F(LateReplyTest, LateLookingReplyIsTakenWhenNothingBetterComes) {
-  // Nothing follows, or only a broken frame: the reply is taken as the exchange always would,
-  // without sending the request again.
-  for (const Bytes& then : {Bytes{}, Bytes{0x10, 0x02, 0x90, 0x02, 'h', 0x05, 0x10, 0x03, 0x00}}) {
-    line_.ClearLog();
-    peer_.AnswerWrites({LateThen(then)});
-    Bytes reply;
-    ASSERT_EQ(Send({'h'}, &reply), 2);
-    EXPECT_EQ(reply, (Bytes{'h', 0x00}));
-    EXPECT_EQ(line_.writes().size(), 1u);
+TEST_F(LateReplyTest, LateLookingReplyIsTakenWhenNothingElseComes) {
+  peer_.AnswerWrites({LateThen({})});
+  Bytes reply;
+  const uint32_t start = clock_.Now();
+  ASSERT_EQ(Send({'h'}, &reply), 2);
+  EXPECT_EQ(reply, (Bytes{'h', 0x00}));
+  EXPECT_EQ(line_.writes().size(), 1u) << "taken without sending the request again";
+  EXPECT_GE(clock_.Now() - start, ReplyTimeout(1, 115200, 10)) << "after listening on";
+}
+
+TEST_F(LateReplyTest, LateLookingReplyIsTakenWhenOnlyABrokenFrameFollows) {
+  peer_.AnswerWrites({LateThen({0x10, 0x02, 0x50, 0x02, 'h', 0x05, 0x10, 0x03, 0x00})});
+  Bytes reply;
+  ASSERT_EQ(Send({'h'}, &reply), 2);
+  EXPECT_EQ(reply, (Bytes{'h', 0x00}));
+  EXPECT_EQ(line_.writes().size(), 1u);
+}
+
+TEST_F(LateReplyTest, TrustIsWithdrawnByAReplyTakenThatDoesNotEcho) {
+  // The late-looking reply is taken after all: from then on such replies are taken at once.
+  peer_.AnswerWrites({LateThen({}), Framed({0x10, 0x02, 'h', 0x07})});
+  ASSERT_EQ(Send({'h'}), 2);
+  const uint32_t start = clock_.Now();
+  Bytes reply;
+  ASSERT_EQ(Send({'h'}, &reply), 2);
+  EXPECT_EQ(reply, (Bytes{'h', 0x07}));
+  EXPECT_LT(clock_.Now() - start, 100u) << "answered without listening on";
+}
+
+TEST_F(LateReplyTest, EachOwedReplyIsPassedOverOnceOnly) {
+  // Request 0 owed one reply; a second copy with its number is no late answer of its and is
+  // taken at once, with the box's trust withdrawn.
+  peer_.AnswerWrites({LateThen(Framed({0x50, 0x02, 'h', 0x05}))});
+  ASSERT_EQ(Send({'h'}), 2);
+  peer_.AnswerWrites({Framed({0x10, 0x02, 'h', 0x09})});
+  const uint32_t start = clock_.Now();
+  Bytes reply;
+  ASSERT_EQ(Send({'h'}, &reply), 2);
+  EXPECT_EQ(reply, (Bytes{'h', 0x09}));
+  EXPECT_LT(clock_.Now() - start, 100u);
+}
+
+TEST_F(RequestExchangeTest, AReplyWithAnotherNumberIsTakenAtOnceWhenNoRequestOwesOne) {
+  Connected();
+  // A box that has echoed a long run, then answers with a number of its own: nothing was lost on
+  // the line, so no reply can be late, and the reply is the answer.
+  peer_.responder = [](const Bytes& written, uint32_t) {
+    Bytes request = testing::Unframed(written);
+    return Framed({static_cast<uint8_t>(request[0]), 0x01, 'h'});
+  };
+  for (int i = 0; i < 8; ++i) ASSERT_EQ(Send({'h'}), 1);
+  peer_.AnswerWrites({Framed({0xD0, 0x02, 'h', 0x01})});
+  const uint32_t start = clock_.Now();
+  EXPECT_EQ(Send({'h'}), 2);
+  EXPECT_LT(clock_.Now() - start, 100u);
+}
+
+TEST_F(RequestExchangeTest, AConstantNumberNeverEarnsTrust) {
+  Connected();
+  // Always number 3 with the flag: it matches one request in four. The fourth request's first
+  // attempt goes unanswered, so number 3 owes a reply; the next replies still carry 3 and are
+  // each taken at once.
+  peer_.responder = [](const Bytes&, uint32_t) { return Framed({0xD0, 0x01, 'h'}); };
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Send({'h'}), 1);
+  peer_.AnswerWrites({{}});
+  ASSERT_EQ(Send({'h'}), 1);
+  for (int i = 0; i < 3; ++i) {
+    const uint32_t start = clock_.Now();
+    EXPECT_EQ(Send({'h'}), 1);
+    EXPECT_LT(clock_.Now() - start, 100u) << i;
   }
 }
 

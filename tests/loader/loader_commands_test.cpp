@@ -50,6 +50,8 @@ TEST_F(LoaderCommandsTest, ReadMemoryRefusesAReplyOfTheWrongShape) {
   uint8_t data[104] = {};
   Answer({With({'e'}, 110, 0)});
   EXPECT_EQ(ReadMemory(0x01008000, 104, data), kBadReply) << "one byte short";
+  Answer({With({'e'}, 112, 0)});
+  EXPECT_EQ(ReadMemory(0x01008000, 104, data), kBadReply) << "one byte long";
   Answer({With({'E'}, 111, 0)});
   EXPECT_EQ(ReadMemory(0x01008000, 104, data), kBadReply) << "wrong echoed opcode";
 }
@@ -74,6 +76,62 @@ TEST_F(LoaderCommandsTest, EraseAllowsTheBoxTenSecondsOfItsOwn) {
   EXPECT_EQ(line_.writes().size(), 1u);
   Answer({{'e', 0, 0, 0, 0, 0, 0}, {'e', 0, 0, 0, 0, 0, 0}, {'e', 0, 0, 0, 0, 0, 0}});
   EXPECT_EQ(ReadMemory(0x01000000, 0, nullptr), kNoValidReply);
+}
+
+// Each command's allowance for the box's own work: a reply whose first byte comes just inside
+// the command's reply timeout is taken with one write; one that comes after the timeout and the
+// port's read granularity (220 ms at most) is not: the request is sent again.
+TEST_F(LoaderCommandsTest, EachCommandAllowsTheBoxItsOwnTime) {
+  uint8_t data[4];
+  uint8_t device_type = 0;
+  int length = 0;
+  std::string a, b;
+  const std::string fuses(240, '0'), signature(120, '1');
+  struct Case {
+    const char* name;
+    size_t n;  // request content bytes
+    uint32_t allowance;
+    Bytes reply;
+    std::function<int()> call;
+  };
+  const Case cases[] = {
+      {"LoaderCheck", 1, 10, {'R'}, [] { return LoaderCheck(); }},
+      {"ReadIdentity", 1, 1000, With({'d', 0, 105}, 15, '1'), [&] { return ReadIdentity(length); }},
+      {"ReadMemory", 7, 10, With({'e'}, 11, 0), [&] { return ReadMemory(0x01008000, 4, data); }},
+      {"EraseFlashSector", 5, 10000, {'g', 0}, [] { return EraseFlashSector(0x01040000); }},
+      {"ProgramFlash",
+       11,
+       1000,
+       {'h', 0, 0, 0, 0, 0},
+       [&] { return ProgramFlash(0x01040000, 4, data); }},
+      {"SetLogicAccess", 2, 100, {'i', 0}, [] { return SetLogicAccess(true); }},
+      {"ReadLogicDeviceId", 1, 100, {'j', 19}, [&] { return ReadLogicDeviceId(device_type); }},
+      {"ReadFuseRow", 2, 100, With({'k'}, 481, '0'), [&] { return ReadFuseRow(3, a, b); }},
+      {"ProgramFuseRow", 242, 300, {'l', 0}, [&] { return ProgramFuseRow(3, fuses); }},
+      {"ReadUes", 1, 100, With({'m'}, 121, '1'), [&] { return ReadUes(a); }},
+      {"WriteUes", 121, 300, {'n', 0}, [&] { return WriteUes(signature); }},
+      {"EraseLogic", 1, 600, {'p', 0}, [] { return EraseLogic(); }},
+      {"StartFirmware", 1, 200, {'q', 0}, [] { return StartFirmware(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t timeout = ReplyTimeout(c.n, 115200, c.allowance);
+    line_.ClearLog();
+    peer_.answer_delay_ms = timeout;
+    Answer({c.reply});
+    EXPECT_EQ(c.call(), 0);
+    ASSERT_EQ(line_.writes().size(), 1u);
+    EXPECT_EQ(LastRequest().size(), c.n);
+
+    line_.ClearLog();
+    peer_.answer_delay_ms = timeout + 221;
+    peer_.responder = [&c](const Bytes&, uint32_t) { return Framed(Reply(c.reply)); };
+    c.call();
+    EXPECT_GE(line_.writes().size(), 2u) << "the first attempt gave up before the reply came";
+    peer_.responder = nullptr;
+    clock_.Sleep(3 * timeout + 1000);  // the late replies have come and gone
+    SerialChannel::PurgeReceive();
+  }
 }
 
 TEST_F(LoaderCommandsTest, ProgramFlashSendsAddressCountAndData) {

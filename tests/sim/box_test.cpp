@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <functional>
 #include <string>
 
@@ -252,25 +254,43 @@ TEST_F(SimBox, RepliesEchoSequenceAndFlagWithTheirOwnLength) {
 TEST_F(SimBox, ReplyHeaderBehaviours) {
   struct Case {
     ReplyHeader header;
+    uint8_t bits;                  // Faults::reply_header_bits
+    bool erase_fails;              // the 'g' below is answered with a failure
     std::vector<uint8_t> header0;  // of the replies to r, d, g, r at sequence 1, 2, 3, 3
   };
-  const Case cases[] = {{ReplyHeader::kEcho, {0x50, 0x90, 0xD0, 0xD0}},
-                        {ReplyHeader::kZero, {0x00, 0x00, 0x00, 0x00}},
-                        {ReplyHeader::kEchoSome, {0x50, 0x90, 0x00, 0xD0}},
-                        {ReplyHeader::kCounter, {0x10, 0x50, 0x90, 0xD0}}};
+  const Case cases[] = {{ReplyHeader::kEcho, 0xD0, false, {0x50, 0x90, 0xD0, 0xD0}},
+                        {ReplyHeader::kZero, 0xD0, false, {0x00, 0x00, 0x00, 0x00}},
+                        {ReplyHeader::kEchoSome, 0xD0, false, {0x50, 0x90, 0x00, 0xD0}},
+                        {ReplyHeader::kCounter, 0xD0, false, {0x10, 0x50, 0x90, 0xD0}},
+                        {ReplyHeader::kConstant, 0xD0, false, {0xD0, 0xD0, 0xD0, 0xD0}},
+                        {ReplyHeader::kConstant, 0x50, false, {0x50, 0x50, 0x50, 0x50}},
+                        {ReplyHeader::kFixedOnFailure, 0x10, false, {0x50, 0x90, 0xD0, 0xD0}},
+                        {ReplyHeader::kFixedOnFailure, 0x10, true, {0x50, 0x90, 0x10, 0xD0}}};
   const std::pair<Bytes, uint8_t> requests[] = {
       {{'r'}, 1}, {{'d'}, 2}, {{'g', 0x01, 0x04, 0x00, 0x00}, 3}, {{'r'}, 3}};
   for (const Case& c : cases) {
     BoxWire wire;
     wire.box.faults().reply_header = c.header;
+    wire.box.faults().reply_header_bits = c.bits;
+    if (c.erase_fails) wire.box.faults().failing_erase_sectors = {0x01040000};
     std::vector<uint8_t> got;
     for (const auto& [content, sequence] : requests) {
       std::vector<Bytes> replies = wire.Request(content, 9600, sequence);
       ASSERT_EQ(replies.size(), 1u);
       got.push_back(replies[0][0] & 0xF8);
     }
-    EXPECT_EQ(got, c.header0) << static_cast<int>(c.header);
+    EXPECT_EQ(got, c.header0) << static_cast<int>(c.header) << " " << int(c.bits);
   }
+  // Random numbers and flags: only the sequence bits and the flag are ever set, and they vary.
+  BoxWire random;
+  random.box.faults().reply_header = ReplyHeader::kRandom;
+  std::set<uint8_t> seen;
+  for (int i = 0; i < 64; ++i) {
+    const uint8_t bits = random.Request({'r'}, 9600, static_cast<uint8_t>(i % 4)).at(0).at(0);
+    EXPECT_EQ(bits & 0x28, 0) << i;
+    seen.insert(bits & 0xF8);
+  }
+  EXPECT_GE(seen.size(), 6u);
   // The counter starts afresh with every ping, and the handshake's replies keep their header.
   BoxWire wire;
   wire.box.faults().reply_header = ReplyHeader::kCounter;

@@ -101,6 +101,29 @@ TEST(SimOptions, ReadsValuesAndSwitches) {
   EXPECT_EQ(SimOptions().processing_us_per_byte, Box::kDefaultProcessingUsPerByte);
 }
 
+TEST(SimOptions, ReadsEveryReplyHeaderBehaviour) {
+  struct Case {
+    const char* text;
+    ReplyHeader header;
+    uint8_t bits;
+  };
+  const Case cases[] = {{"echo", ReplyHeader::kEcho, 0xD0},
+                        {"zero", ReplyHeader::kZero, 0xD0},
+                        {"echo-some", ReplyHeader::kEchoSome, 0xD0},
+                        {"counter", ReplyHeader::kCounter, 0xD0},
+                        {"random", ReplyHeader::kRandom, 0xD0},
+                        {"constant:D0", ReplyHeader::kConstant, 0xD0},
+                        {"constant:50", ReplyHeader::kConstant, 0x50},
+                        {"fixed-on-failure", ReplyHeader::kFixedOnFailure, 0x10},
+                        {"fixed-on-failure:90", ReplyHeader::kFixedOnFailure, 0x90}};
+  for (const Case& c : cases) {
+    SimOptions o;
+    ASSERT_EQ(Parse({"--reply-header", c.text}, o), ParseOutcome::kRun) << c.text;
+    EXPECT_EQ(o.faults.reply_header, c.header) << c.text;
+    EXPECT_EQ(o.faults.reply_header_bits, c.bits) << c.text;
+  }
+}
+
 TEST(SimOptions, RefusesWhatItCannotUse) {
   const std::vector<std::vector<std::string>> bad = {
       {"--rate"},
@@ -116,6 +139,12 @@ TEST(SimOptions, RefusesWhatItCannotUse) {
       {"--setspeed-reply-len", "1"},
       {"--state", ""},
       {"--reply-header", "sometimes"},
+      {"--reply-header", "constant"},
+      {"--reply-header", "constant:D1"},
+      {"--reply-header", "constant:D"},
+      {"--reply-header", "constant:XY"},
+      {"--reply-header", "fixed-on-failure:"},
+      {"--reply-header", "random:10"},
       {"--max-transfer", "0"},
       {"--processing-us-per-byte", "-1"},
   };

@@ -17,9 +17,10 @@ namespace {
 // row did, covering all four numbers, which a box that sends a constant or random number does
 // not do), a reply carrying the number of an earlier request that may still be answered (one of
 // its attempts went unanswered, and its number has not come round again) is passed over while the
-// receive listens on; when nothing else comes in time it is taken after all. The first reply
-// taken that does not echo withdraws the trust. On a clean line no request owes a reply, so
-// nothing is ever passed over, whatever the box puts in its headers.
+// receive listens on; when nothing else comes in time it is taken after all, and the request's own
+// reply is owed in its turn. A reply taken that does not echo, and was not such a late one,
+// withdraws the trust. On a clean line no request owes a reply, so nothing is ever passed over,
+// whatever the box puts in its headers.
 constexpr int kTrustedRun = 4;
 
 // The exchange's module-wide state: one request at a time per process.
@@ -61,8 +62,9 @@ bool LooksLate(const ExchangeState& st, uint8_t header0, uint8_t sequence) {
 
 // Receives one reply into the receive buffer; returns its message length, or -1 when no
 // well-formed reply came. A reply that looks late is kept while the receive listens on; each one
-// settles an owed answer, so the receive listens on at most as often as answers are owed.
-int ReceiveReply(ExchangeState& st, uint32_t timeout, uint8_t sequence) {
+// settles an owed answer, so the receive listens on at most as often as answers are owed. When
+// the kept reply is taken after all, `took_kept` says so.
+int ReceiveReply(ExchangeState& st, uint32_t timeout, uint8_t sequence, bool& took_kept) {
   int kept = 0;
   for (;;) {
     const int r = ReceiveFrame(st.receive, kFrameCapacity, timeout);
@@ -76,6 +78,7 @@ int ReceiveReply(ExchangeState& st, uint32_t timeout, uint8_t sequence) {
   }
   if (kept == 0) return -1;
   std::memcpy(st.receive, st.kept, static_cast<size_t>(kept));
+  took_kept = true;
   return kept;
 }
 
@@ -108,17 +111,20 @@ int Exchange(const uint8_t* content, size_t n, uint8_t* replyOut, size_t capacit
   if (n > 0) std::memcpy(st.send + 2, content, n);
 
   int received = -1;
+  bool took_kept = false;
   uint8_t unanswered = 0;
   for (int attempt = 0; attempt < kAttempts && received < 0; ++attempt) {
     SerialChannel::PurgeReceive();
     if (SendFrame(st.send, n + 2) != 0) continue;
     uint32_t timeout = ReplyTimeout(n, SerialChannel::CurrentRate(), extraMs);
-    received = ReceiveReply(st, timeout, sequence);
-    if (received < 0) ++unanswered;
+    received = ReceiveReply(st, timeout, sequence, took_kept);
+    if (received < 0 || took_kept) ++unanswered;
   }
   st.owed[sequence] = unanswered;
   if (received < 0) return kNoValidReply;
-  st.echo_run = Echoes(st.receive[0], sequence) ? std::min(st.echo_run + 1, kTrustedRun) : 0;
+  if (!took_kept) {
+    st.echo_run = Echoes(st.receive[0], sequence) ? std::min(st.echo_run + 1, kTrustedRun) : 0;
+  }
 
   size_t length = static_cast<size_t>(received - 2);
   if (length > capacity) return kReplyTooLong;

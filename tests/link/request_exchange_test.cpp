@@ -125,6 +125,11 @@ TEST_F(RequestExchangeTest, BoxThatNeverEchoesTheSequenceNumberIsAlwaysUnderstoo
   for (int i = 0; i < 6; ++i) EXPECT_EQ(Send({0x64}), 1) << i;
 }
 
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 // A box that has echoed the numbers of a run of four requests, and whose last request (number 0)
 // went unanswered once before its retry was answered: that first attempt's reply may still come.
 class LateReplyTest : public RequestExchangeTest {
@@ -174,14 +179,30 @@ TEST_F(LateReplyTest, LateLookingReplyIsTakenWhenOnlyABrokenFrameFollows) {
   EXPECT_EQ(line_.writes().size(), 1u);
 }
 
-TEST_F(LateReplyTest, TrustIsWithdrawnByAReplyTakenThatDoesNotEcho) {
-  // The late-looking reply is taken after all: from then on such replies are taken at once.
-  peer_.AnswerWrites({LateThen({}), Framed({0x10, 0x02, 'h', 0x07})});
+TEST_F(LateReplyTest, ALateLookingReplyTakenLeavesTheRequestsOwnReplyOwed) {
+  // Request 1 takes the late-looking reply after all; its own reply comes late, during request
+  // 2, and is passed over in its turn.
+  peer_.AnswerWrites(
+      {LateThen({}), Framed({0x50, 0x02, 'h', 0x06}) + Framed({0x90, 0x02, 'h', 0x07})});
   ASSERT_EQ(Send({'h'}), 2);
-  const uint32_t start = clock_.Now();
   Bytes reply;
+  const uint32_t start = clock_.Now();
   ASSERT_EQ(Send({'h'}, &reply), 2);
   EXPECT_EQ(reply, (Bytes{'h', 0x07}));
+  EXPECT_LT(clock_.Now() - start, 100u);
+  EXPECT_EQ(line_.writes().size(), 2u);
+}
+
+TEST_F(LateReplyTest, TrustIsWithdrawnByAReplyTakenThatDoesNotEcho) {
+  // Request 1 is answered with number 3, which no request owes: taken at once, and from then on
+  // the box is not trusted to echo, so request 2 takes a reply numbered 0 at once too.
+  peer_.AnswerWrites({Framed({0xD0, 0x02, 'h', 0x08}), Framed({0x10, 0x02, 'h', 0x09})});
+  Bytes reply;
+  ASSERT_EQ(Send({'h'}, &reply), 2);
+  EXPECT_EQ(reply, (Bytes{'h', 0x08}));
+  const uint32_t start = clock_.Now();
+  ASSERT_EQ(Send({'h'}, &reply), 2);
+  EXPECT_EQ(reply, (Bytes{'h', 0x09}));
   EXPECT_LT(clock_.Now() - start, 100u) << "answered without listening on";
 }
 

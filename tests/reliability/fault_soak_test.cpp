@@ -97,6 +97,7 @@ struct SoakScenario {
   int dead_after = -1;           // the box stops answering after this many soak requests
   int exchanges = 10000;
   bool replies_must_match = true;  // no success may carry a reply for another request
+  long most_wrong_replies = 0;     // otherwise at most this many may
   double least_success = 0.0;
 };
 
@@ -258,6 +259,8 @@ TEST_P(ExchangeSoakTest, EveryCallEndsWithinItsBoundWithSuccessOrADocumentedCode
   EXPECT_EQ(outcomes.size(), outcomes.count(0) + outcomes.count(kNoValidReply));
   if (s.replies_must_match) {
     EXPECT_EQ(wrong_replies, 0);
+  } else {
+    EXPECT_LE(wrong_replies, s.most_wrong_replies);
   }
   EXPECT_GE(ok, static_cast<long>(s.least_success * s.exchanges));
   if (s.dead_after >= 0) {
@@ -284,11 +287,13 @@ SoakScenario Late() {
   SoakScenario s;
   s.name = "late";
   s.rates = {.drop = 0.01, .delay = 0.05, .delay_ms = 2500};
-  // The exchange passes over a late reply by its sequence number once the box has shown how it
-  // numbers its replies, and takes it after all when nothing better comes in time, as it must
-  // for a box that numbers them otherwise; here 72 in 10000 are taken so, or carry the same two
-  // bits as the current request (four or more requests late).
+  // The exchange passes over a late reply by its sequence number once the box has proved that it
+  // echoes the numbers, and takes it after all when nothing else comes in time, as it must for a
+  // box that numbers them otherwise; 50 in 10000 are taken so, or carry the same two bits as the
+  // current request (four or more requests late). Taking every reply as it comes would give
+  // thousands.
   s.replies_must_match = false;
+  s.most_wrong_replies = 100;
   return s;
 }
 SoakScenario Heavy() {

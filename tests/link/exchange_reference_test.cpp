@@ -274,5 +274,26 @@ TEST(ExchangeReference, AnEchoingBoxGetsEachLateReplyPassedOverAndEveryAnswerRig
   EXPECT_LE(real.elapsed, bound);
 }
 
+// Figures for every box on the faulty line: the time taken and the answers that belong to another
+// request, beside the reference's. No box gets more wrong answers than the reference gives it.
+TEST(ExchangeReference, OnAFaultyLineNoBoxGetsMoreWrongAnswersThanFromTheReference) {
+  for (const HeaderCase& box : kAllBoxes) {
+    const Outcome clean = RunRequests(box.header, {}, Exchange);
+    const Outcome reference = RunRequests(box.header, FaultyLine(), ReferenceExchange());
+    const Outcome real = RunRequests(box.header, FaultyLine(), Exchange);
+    auto wrong = [&clean](const Outcome& run) {
+      size_t count = 0;
+      for (size_t i = 0; i < run.results.size(); ++i) count += run.results[i] != clean.results[i];
+      return count;
+    };
+    std::printf(
+        "[faulty line, %-16s] reference %5u ms, %2zu wrong, %zu sends; exchange %5u ms, "
+        "%2zu wrong, %zu sends\n",
+        box.name, reference.elapsed, wrong(reference), reference.writes.size(), real.elapsed,
+        wrong(real), real.writes.size());
+    EXPECT_LE(wrong(real), wrong(reference)) << box.name;
+  }
+}
+
 }  // namespace
 }  // namespace zelvo

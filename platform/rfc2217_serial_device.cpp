@@ -364,7 +364,8 @@ class Rfc2217SerialDevice final : public SerialDevice {
   long Write(const uint8_t* data, size_t count) override {
     SigpipeGuard guard;
     if (Gone()) return -1;
-    Clock::time_point deadline = After(10 * static_cast<int>(std::min<size_t>(count, 1 << 26)) + 100);
+    Clock::time_point deadline =
+        After(10 * static_cast<int>(std::min<size_t>(count, 1 << 26)) + 100);
     size_t done = 0;
     while (done < count) {
       gensiods taken = 0;

@@ -16,7 +16,8 @@ bool CertificateNamesHost(const std::string& pem, const std::string& host) {
   int matched = X509_check_ip_asc(certificate, host.c_str(), 0);
   if (matched < 0) {
     // Not an IP address: a host name.
-    matched = X509_check_host(certificate, host.data(), host.size(), 0, nullptr);
+    matched = X509_check_host(certificate, host.data(), host.size(),
+                              X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS, nullptr);
   }
   X509_free(certificate);
   return matched == 1;

@@ -1,5 +1,7 @@
 #include "platform/network_port_name.h"
 
+#include <cctype>
+
 namespace zelvo::platform {
 namespace {
 
@@ -13,6 +15,14 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 std::optional<NetworkPortName> Fail(std::string* error, const std::string& text) {
   if (error != nullptr) *error = text;
   return std::nullopt;
+}
+
+bool SameWord(const std::string& text, const std::string& word) {
+  if (text.size() != word.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != word[i]) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -62,6 +72,15 @@ std::optional<NetworkPortName> ParseNetworkPortName(const std::string& name, std
     }
   }
   if (parsed.host.empty()) return Fail(error, "'" + name + "' has no host: " + usage);
+  // Words that the network library reads as part of an address ("ipv4,HOST", "tcp,HOST"): a
+  // host of that name would be an address family or a protocol to it, never the host.
+  for (const char* word : {"ipv4", "ipv6", "ipv6n4", "tcp", "udp", "sctp", "unix"}) {
+    if (SameWord(parsed.host, word)) {
+      return Fail(error, "'" + name + "': '" + parsed.host +
+                             "' is no host name here (a word of the network library's address "
+                             "syntax): write the host's address instead");
+    }
+  }
   for (char c : parsed.host) {
     if (c == ',' || c == '/' || c == '(' || c == ')' || c == ' ' || c == '@') {
       return Fail(error, "'" + name + "': the host name has a character no host name has");

@@ -1,41 +1,60 @@
 #include "platform/rfc2217_serial_device.h"
 
 #include <gensio/gensio.h>
+#include <gensio/gensio_addr.h>
 #include <gensio/gensio_err.h>
 #include <gensio/gensio_os_funcs_public.h>
 #include <gensio/gensio_time.h>
 #include <gensio/sergensio.h>
+#include <netinet/in.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/certificate_host.h"
 #include "platform/network_port_name.h"
+#include "platform/rfc2217_host_lookup.h"
 #include "platform/tick_clock.h"
 
 namespace zelvo::platform {
 namespace {
 
-constexpr int kReadBoundMs = 110;
-// How long the server may take to open a connection, to finish TLS, and to answer a line
-// setting. Loopback answers in well under a millisecond; a distant server gets ample time.
+using Clock = std::chrono::steady_clock;
+
+// How long the server may take to be found and connected, to finish TLS, to finish the telnet
+// negotiation, and to answer a line setting. Loopback answers in well under a millisecond; a
+// distant server gets ample time.
 constexpr int kConnectBoundMs = 3000;
 constexpr int kControlBoundMs = 1000;
+// How long a purge keeps taking in what arrives, so that a server that never stops sending
+// cannot hold it.
+constexpr int kPurgeBoundMs = 110;
+// Received bytes not yet read. When this much is held, the connection stops reading, so that
+// TCP holds the server back instead of memory filling up.
+constexpr size_t kInputCap = 64 * 1024;
 // What ser2net answers a second connection to a port that already has one.
 constexpr char kServerBusyText[] = "in use";
 // The system's trusted authorities where the user names no file.
 constexpr char kSystemAuthorities[] = "/etc/ssl/certs/";
 
-gensio_time Within(int64_t ms) {
-  gensio_time t;
-  gensio_msecs_to_time(&t, ms);
-  return t;
+Clock::time_point After(int ms) {
+  return Clock::now() + std::chrono::milliseconds(ms);
+}
+
+int MsLeft(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
 // The library's operating-system layer: one per process, made at the first network open.
@@ -82,195 +101,242 @@ class SigpipeGuard {
   bool was_pending_ = false;
 };
 
-// Waits for one asynchronous open or close of the library.
-class Completion {
+struct Link;
+
+// What the library calls back carries no pointer of ours: it carries a key, which names a live
+// link here until that link is destroyed. The library may report to a connection long after we
+// have given it up (a close that does not finish while the server reads nothing; a line-setting
+// request that the telnet layer times out seconds later); such a report finds no link and is
+// dropped.
+class Keys {
  public:
-  explicit Completion(gensio_os_funcs* o) : o_(o), waiter_(gensio_os_funcs_alloc_waiter(o)) {}
-  ~Completion() {
-    if (waiter_ != nullptr) gensio_os_funcs_free_waiter(o_, waiter_);
+  static void* Add(Link* link) {
+    std::lock_guard<std::recursive_mutex> lock(Mutex());
+    uintptr_t key = ++Next();
+    Table()[key] = link;
+    return reinterpret_cast<void*>(key);
   }
-  Completion(const Completion&) = delete;
-  Completion& operator=(const Completion&) = delete;
-
-  static void Done(gensio*, int err, void* data) {
-    auto* self = static_cast<Completion*>(data);
-    self->err_ = err;
-    self->done_ = true;
-    gensio_os_funcs_wake(self->o_, self->waiter_);
+  static void Remove(void* key) {
+    std::lock_guard<std::recursive_mutex> lock(Mutex());
+    Table().erase(reinterpret_cast<uintptr_t>(key));
   }
-  static void Closed(gensio* io, void* data) { Done(io, 0, data); }
-
-  // The result of the operation, or GE_TIMEDOUT when it has not ended within `ms`.
-  int Wait(int ms) {
-    if (waiter_ == nullptr) return GE_NOMEM;
-    gensio_time left = Within(ms);
-    while (!done_) {
-      int err = gensio_os_funcs_wait(o_, waiter_, 1, &left);
-      if (err == GE_TIMEDOUT) return GE_TIMEDOUT;
-      if (err != 0 && err != GE_INTERRUPTED) return err;
-    }
-    return err_;
+  // Runs `report(link)` with the key's link, if it still lives; false when it does not.
+  template <typename Report>
+  static bool With(void* key, Report report) {
+    std::lock_guard<std::recursive_mutex> lock(Mutex());
+    auto found = Table().find(reinterpret_cast<uintptr_t>(key));
+    if (found == Table().end()) return false;
+    report(*found->second);
+    return true;
   }
-  bool done() const { return done_; }
 
  private:
-  gensio_os_funcs* o_;
-  gensio_waiter* waiter_;
-  int err_ = 0;
-  bool done_ = false;
+  static std::recursive_mutex& Mutex() {
+    static std::recursive_mutex mutex;
+    return mutex;
+  }
+  static std::unordered_map<uintptr_t, Link*>& Table() {
+    static std::unordered_map<uintptr_t, Link*> table;
+    return table;
+  }
+  static uintptr_t& Next() {
+    static uintptr_t next = 0;
+    return next;
+  }
 };
 
-// Closes `io` within `ms`; true when the close has completed. A close that has not completed by
-// then keeps its record, since the library may still report to it.
-bool CloseWithin(gensio_os_funcs* o, gensio* io, int ms) {
-  auto close = std::make_unique<Completion>(o);
-  if (gensio_close(io, Completion::Closed, close.get()) != 0) return true;  // not open
-  if (close->Wait(ms) == 0) return true;
-  close.release();
-  return false;
-}
-
-// Opens `io` (its children already open when `nochild`) within `ms`; on failure `io` is closed.
-int OpenWithin(gensio_os_funcs* o, gensio* io, bool nochild, int ms) {
-  auto open = std::make_unique<Completion>(o);
-  int err = nochild ? gensio_open_nochild(io, Completion::Done, open.get())
-                    : gensio_open(io, Completion::Done, open.get());
-  if (err != 0) return err;
-  err = open->Wait(ms);
-  if (err == GE_TIMEDOUT && !open->done()) {
-    // Give the open up. Once the close has completed nothing reports to the open any more;
-    // until then its record must stay.
-    if (!CloseWithin(o, io, ms) && !open->done()) open.release();
-  }
-  return err;
-}
+// The outcome of one asynchronous operation of the library (an open, a close, a line setting).
+struct Outcome {
+  bool done = false;
+  int err = 0;
+  unsigned value = 0;
+};
 
 // What the library reports about one connection, gathered for the blocking calls below: the
-// bytes received and not yet taken, whether the connection takes more output, and whether it
-// has ended. Every wait runs the library's event loop through the one waiter.
+// bytes received and not yet taken, whether the connection takes more output, whether it has
+// ended, and the outcome of every operation it has started. Every wait runs the library's event
+// loop through the one waiter and checks its own deadline after each wake.
 struct Link {
-  explicit Link(gensio_os_funcs* funcs) : o(funcs), waiter(gensio_os_funcs_alloc_waiter(funcs)) {}
+  explicit Link(gensio_os_funcs* funcs)
+      : o(funcs), waiter(gensio_os_funcs_alloc_waiter(funcs)), key(Keys::Add(this)) {}
   ~Link() {
+    Keys::Remove(key);
+    for (auto& [op, outcome] : operations) Keys::Remove(op);
     if (waiter != nullptr) gensio_os_funcs_free_waiter(o, waiter);
   }
   Link(const Link&) = delete;
   Link& operator=(const Link&) = delete;
 
-  // Runs the event loop until `ready()` holds or `left` has passed; ready() at the end.
+  // Runs the event loop until `ready()` holds or `deadline` has passed; ready() at the end.
   template <typename Ready>
-  bool WaitFor(Ready ready, gensio_time& left) {
+  bool WaitUntil(Ready ready, Clock::time_point deadline) {
     while (!ready()) {
-      int err = gensio_os_funcs_wait(o, waiter, 1, &left);
-      if (err != 0 && err != GE_INTERRUPTED) return ready();
+      auto left = deadline - Clock::now();
+      if (left <= Clock::duration::zero()) return ready();
+      auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+      gensio_time t;
+      t.secs = ns / 1000000000;
+      t.nsecs = static_cast<int32_t>(ns % 1000000000);
+      int err = gensio_os_funcs_wait(o, waiter, 1, &t);
+      if (err != 0 && err != GE_INTERRUPTED && err != GE_TIMEDOUT) return ready();
     }
     return true;
   }
   void Wake() { gensio_os_funcs_wake(o, waiter); }
 
+  // A new operation: the key to hand the library with it.
+  void* Start() {
+    void* op = Keys::Add(this);
+    operations[op] = Outcome{};
+    return op;
+  }
+  // The operation's outcome; it is forgotten once done (a pending one stays until the link goes:
+  // the library may still report it).
+  Outcome Finish(void* op) {
+    Outcome outcome = operations[op];
+    if (outcome.done) {
+      operations.erase(op);
+      Keys::Remove(op);
+    }
+    return outcome;
+  }
+  void Forget(void* op) {
+    operations.erase(op);
+    Keys::Remove(op);
+  }
+  // Runs the event loop until the operation is done or `deadline` has passed.
+  Outcome Await(void* op, Clock::time_point deadline) {
+    WaitUntil([&] { return operations[op].done || read_error != 0; }, deadline);
+    return Finish(op);
+  }
+
+  // Reading is on unless the input holds its cap.
+  void ResumeReading() {
+    if (!reading && io != nullptr && read_error == 0 && input.size() < kInputCap / 2) {
+      reading = true;
+      gensio_set_read_callback_enable(io, true);
+    }
+  }
+
   gensio_os_funcs* o;
   gensio_waiter* waiter;
+  void* key;
   gensio* io = nullptr;  // the top of the stack
   std::deque<uint8_t> input;
+  uint64_t received = 0;  // bytes taken in, all told
+  bool reading = false;
   int read_error = 0;  // the connection has ended (the server closed it, or it broke)
   bool write_ready = false;
+  std::map<void*, Outcome> operations;
 };
 
-int LinkEvent(gensio* io, void* user_data, int event, int err, unsigned char* buf, gensiods* buflen,
-              const char* const*) {
-  auto* link = static_cast<Link*>(user_data);
-  switch (event) {
-    case GENSIO_EVENT_READ:
-      if (err != 0) {
-        link->read_error = err;
-        gensio_set_read_callback_enable(io, false);
-      } else if (buf != nullptr && buflen != nullptr) {
-        link->input.insert(link->input.end(), buf, buf + *buflen);
-      }
-      link->Wake();
-      return 0;
-    case GENSIO_EVENT_WRITE_READY:
-      link->write_ready = true;
-      gensio_set_write_callback_enable(io, false);
-      link->Wake();
-      return 0;
-    default:
-      return GE_NOTSUP;
-  }
+void Report(void* op, int err, unsigned value) {
+  Keys::With(op, [&](Link& link) {
+    auto found = link.operations.find(op);
+    if (found == link.operations.end()) return;
+    found->second = Outcome{true, err, value};
+    link.Wake();
+  });
 }
 
-// One line-setting request (SET-BAUDRATE and the like) and the server's answer.
-struct LineSetting {
-  Link* link;
-  int err = 0;
-  unsigned value = 0;
-  bool done = false;
+void OpenDone(gensio*, int err, void* op) {
+  Report(op, err, 0);
+}
+void CloseDone(gensio*, void* op) {
+  Report(op, 0, 0);
+}
+void LineDone(sergensio*, int err, unsigned int value, void* op) {
+  Report(op, err, value);
+}
 
-  static void Done(sergensio*, int err, unsigned int value, void* data) {
-    auto* self = static_cast<LineSetting*>(data);
-    self->err = err;
-    self->value = value;
-    self->done = true;
-    self->link->Wake();
+int LinkEvent(gensio* io, void* key, int event, int err, unsigned char* buf, gensiods* buflen,
+              const char* const*) {
+  if (event != GENSIO_EVENT_READ && event != GENSIO_EVENT_WRITE_READY) return GE_NOTSUP;
+  bool live = Keys::With(key, [&](Link& link) {
+    if (event == GENSIO_EVENT_WRITE_READY) {
+      link.write_ready = true;
+      gensio_set_write_callback_enable(io, false);
+    } else if (err != 0) {
+      link.read_error = err;
+      link.reading = false;
+      gensio_set_read_callback_enable(io, false);
+    } else if (buf != nullptr && buflen != nullptr) {
+      // Take what fits under the cap; the library keeps the rest until reading resumes.
+      size_t taken = std::min<size_t>(*buflen, kInputCap - std::min(kInputCap, link.input.size()));
+      link.input.insert(link.input.end(), buf, buf + taken);
+      link.received += taken;
+      *buflen = taken;
+      if (link.input.size() >= kInputCap) {
+        link.reading = false;
+        gensio_set_read_callback_enable(io, false);
+      }
+    }
+    link.Wake();
+  });
+  if (!live) {
+    // A connection given up: nothing more of it is wanted.
+    if (event == GENSIO_EVENT_READ) gensio_set_read_callback_enable(io, false);
+    if (event == GENSIO_EVENT_WRITE_READY) gensio_set_write_callback_enable(io, false);
   }
-};
+  return 0;
+}
 
 using SetLine = int (*)(sergensio*, unsigned int, sergensio_done, void*);
 
-// Line settings of one connection. A request that is not answered in time is kept until the
-// connection has been freed, since the library may still answer it.
-class Settings {
- public:
-  explicit Settings(Link& link) : link_(link) {}
-
-  // Asks for `value`: 0 with what the server confirms in `confirmed`, or an error.
-  int Set(SetLine set, unsigned value, unsigned& confirmed) {
-    sergensio* serial = gensio_to_sergensio(link_.io);
-    if (serial == nullptr) return GE_NOTSUP;
-    if (link_.read_error != 0) return link_.read_error;
-    requests_.push_back(std::make_unique<LineSetting>(LineSetting{&link_}));
-    LineSetting* request = requests_.back().get();
-    if (int err = set(serial, value, LineSetting::Done, request); err != 0) {
-      requests_.pop_back();
-      return err;
-    }
-    gensio_time left = Within(kControlBoundMs);
-    link_.WaitFor([&] { return request->done || link_.read_error != 0; }, left);
-    if (!request->done) return link_.read_error != 0 ? link_.read_error : GE_TIMEDOUT;
-    int err = request->err;
-    confirmed = request->value;
-    requests_.pop_back();
+// Asks the server for a line setting within `ms`: 0 with what it confirms in `confirmed`, or an
+// error (GE_TIMEDOUT: no answer in time).
+int SetLineWithin(Link& link, SetLine set, unsigned value, unsigned& confirmed, int ms) {
+  sergensio* serial = gensio_to_sergensio(link.io);
+  if (serial == nullptr) return GE_NOTSUP;
+  if (link.read_error != 0) return link.read_error;
+  void* op = link.Start();
+  if (int err = set(serial, value, LineDone, op); err != 0) {
+    link.Forget(op);
     return err;
   }
-
- private:
-  Link& link_;
-  std::vector<std::unique_ptr<LineSetting>> requests_;
-};
-
-// Closes `io` within a bound (a server that has gone does not hold us up) and frees it; no
-// event for it comes after this.
-void CloseAndFree(gensio_os_funcs* o, gensio* io) {
-  CloseWithin(o, io, kControlBoundMs);
-  gensio_free(io);
+  Outcome outcome = link.Await(op, After(ms));
+  if (!outcome.done) return link.read_error != 0 ? link.read_error : GE_TIMEDOUT;
+  confirmed = outcome.value;
+  return outcome.err;
 }
 
-// Everything one network port holds, undone in order by the destructor.
+// Opens `io` (its children already open when `nochild`) by `deadline`; GE_TIMEDOUT when it
+// has not opened by then (the connection's destruction ends it).
+int OpenBy(Link& link, gensio* io, bool nochild, Clock::time_point deadline) {
+  void* op = link.Start();
+  int err = nochild ? gensio_open_nochild(io, OpenDone, op) : gensio_open(io, OpenDone, op);
+  if (err != 0) {
+    link.Forget(op);
+    return err;
+  }
+  // The open's own outcome only: an ended connection shows in it.
+  link.WaitUntil([&] { return link.operations[op].done; }, deadline);
+  Outcome outcome = link.Finish(op);
+  return outcome.done ? outcome.err : GE_TIMEDOUT;
+}
+
+// Everything one network port holds, undone by the destructor: the connection is closed within
+// a bound (a server that has stopped reading does not hold us up) and freed; the link, and with
+// it every key the library was given, goes last, so that whatever the library reports after that
+// finds nothing of ours.
 struct Connection {
-  explicit Connection(gensio_os_funcs* o) : link(std::make_unique<Link>(o)), settings(*link) {}
+  explicit Connection(gensio_os_funcs* o) : link(std::make_unique<Link>(o)) {}
   ~Connection() {
     if (link->io == nullptr) return;
     SigpipeGuard guard;
     if (opened) {
-      CloseAndFree(link->o, link->io);
-    } else {
-      gensio_free(link->io);
+      void* op = link->Start();
+      if (gensio_close(link->io, CloseDone, op) == 0) {
+        link->WaitUntil([&] { return link->operations[op].done; }, After(kControlBoundMs));
+      }
     }
+    gensio_free(link->io);
+    link->io = nullptr;
   }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
   std::unique_ptr<Link> link;
-  Settings settings;
   bool opened = false;  // the bottom of the stack (TCP) is open
 };
 
@@ -283,7 +349,14 @@ class Rfc2217SerialDevice final : public SerialDevice {
     SigpipeGuard guard;
     if (Gone()) return false;
     unsigned confirmed = 0;
-    if (connection_->settings.Set(sergensio_baud, baud, confirmed) != 0) return false;
+    int err = SetLineWithin(link_, sergensio_baud, baud, confirmed, kControlBoundMs);
+    if (err != 0) {
+      // The library matches answers to requests in order: once one has gone unanswered, every
+      // later answer would be taken for the one before. The connection is done for; the port
+      // counts as gone, and the next open starts afresh.
+      gone_ = true;
+      return false;
+    }
     // The server confirms the rate it set: any other rate means it refused this one.
     return confirmed == baud;
   }
@@ -291,7 +364,8 @@ class Rfc2217SerialDevice final : public SerialDevice {
   long Write(const uint8_t* data, size_t count) override {
     SigpipeGuard guard;
     if (Gone()) return -1;
-    gensio_time left = Within(10 * static_cast<int64_t>(count) + 100);
+    Clock::time_point deadline =
+        After(10 * static_cast<int>(std::min<size_t>(count, 1 << 26)) + 100);
     size_t done = 0;
     while (done < count) {
       gensiods taken = 0;
@@ -303,7 +377,8 @@ class Rfc2217SerialDevice final : public SerialDevice {
       if (done == count) break;
       link_.write_ready = false;
       gensio_set_write_callback_enable(link_.io, true);
-      bool ready = link_.WaitFor([&] { return link_.write_ready || link_.read_error != 0; }, left);
+      bool ready =
+          link_.WaitUntil([&] { return link_.write_ready || link_.read_error != 0; }, deadline);
       gensio_set_write_callback_enable(link_.io, false);
       if (!ready || Gone()) break;
     }
@@ -313,20 +388,21 @@ class Rfc2217SerialDevice final : public SerialDevice {
 
   Read ReadOne(uint8_t& byte) override {
     SigpipeGuard guard;
-    gensio_time left = Within(kReadBoundMs);
+    Clock::time_point deadline = After(kReadBoundMs);
     if (link_.input.empty() && !Gone()) {
-      link_.WaitFor([&] { return !link_.input.empty() || link_.read_error != 0; }, left);
+      link_.ResumeReading();
+      link_.WaitUntil([&] { return !link_.input.empty() || link_.read_error != 0; }, deadline);
     }
     if (!link_.input.empty()) {
       byte = link_.input.front();
       link_.input.pop_front();
+      link_.ResumeReading();
       return Read::kByte;
     }
     if (!Gone()) return Read::kNothing;
     // The connection has gone: wait out the rest of the bound, as a quiet line would, so that
     // callers never spin.
-    int64_t ms = gensio_time_to_msecs(&left);
-    if (ms > 0) Ticks().Sleep(static_cast<uint32_t>(std::min<int64_t>(ms, kReadBoundMs)));
+    if (int ms = MsLeft(deadline); ms > 0) Ticks().Sleep(static_cast<uint32_t>(ms));
     return Read::kFailed;
   }
 
@@ -334,14 +410,25 @@ class Rfc2217SerialDevice final : public SerialDevice {
 
   void PurgeReceive() override {
     SigpipeGuard guard;
-    // Take in what has reached this end and drop it. The server is not asked to purge its own
-    // buffer (RFC 2217 PURGE-DATA): with the server's character delay off it holds nothing for
-    // long, and the extra request and answer before every exchange can cost a delayed
-    // acknowledgement (tens of milliseconds) each. Bytes still under way are in the same
-    // place as bytes still on a local line when its driver queue is purged.
-    gensio_time none = Within(0);
-    gensio_os_funcs_service(link_.o, &none);
+    // Take in what has reached this end and drop it, until a round of the event loop brings
+    // nothing more (a bound keeps a server that never stops sending from holding us). The
+    // server is not asked to purge its own buffer (RFC 2217 PURGE-DATA): with the server's
+    // character delay off it holds nothing for long, and the extra request and answer before
+    // every exchange can cost a delayed acknowledgement (tens of milliseconds) each. Bytes still
+    // under way are in the same place as bytes still on a local line when its driver queue is
+    // purged.
+    Clock::time_point deadline = After(kPurgeBoundMs);
+    for (;;) {
+      link_.input.clear();
+      if (Gone()) break;
+      link_.ResumeReading();
+      uint64_t before = link_.received;
+      gensio_time none{0, 0};
+      gensio_os_funcs_service(link_.o, &none);
+      if (link_.received == before || Clock::now() >= deadline) break;
+    }
     link_.input.clear();
+    link_.ResumeReading();
   }
 
  private:
@@ -359,19 +446,44 @@ std::string GensioText(int err) {
 // What the server sent before it closed, for its reason (ser2net tells a second connection
 // that its port is in use, then closes).
 std::string ServerWords(Link& link) {
-  gensio_time left = Within(300);
-  link.WaitFor([&] { return link.read_error != 0; }, left);
+  link.ResumeReading();
+  link.WaitUntil([&] { return link.read_error != 0; }, After(300));
   return std::string(link.input.begin(), link.input.end());
 }
 
-// Stacks `spec` on top of the connection and opens it alone.
-int Stack(Connection& connection, const std::string& spec, Link* events) {
-  gensio* top = nullptr;
-  int err = str_to_gensio_child(connection.link->io, spec.c_str(), connection.link->o,
-                                events != nullptr ? LinkEvent : nullptr, events, &top);
-  if (err != 0) return err;
-  connection.link->io = top;
-  return OpenWithin(connection.link->o, top, true, kConnectBoundMs);
+// The TCP layer to the resolved addresses (tried in turn) on `port`: no host name goes through
+// the library's address syntax.
+int AllocTcp(gensio_os_funcs* o, const std::vector<ResolvedAddress>& addresses, unsigned port,
+             gensio** io) {
+  gensio_addr* list = nullptr;
+  for (const ResolvedAddress& resolved : addresses) {
+    gensio_addr* one = nullptr;
+    int err = GE_INVAL;
+    if (resolved.address.ss_family == AF_INET) {
+      const auto* in = reinterpret_cast<const sockaddr_in*>(&resolved.address);
+      err = gensio_addr_create(o, GENSIO_NETTYPE_IPV4, &in->sin_addr, sizeof in->sin_addr, port,
+                               &one);
+    } else if (resolved.address.ss_family == AF_INET6) {
+      // The whole sockaddr_in6, so that a link-local address keeps its scope.
+      err = gensio_addr_create(o, GENSIO_NETTYPE_IPV6, &resolved.address, sizeof(sockaddr_in6),
+                               port, &one);
+    }
+    if (err != 0) continue;
+    if (list == nullptr) {
+      list = one;
+    } else {
+      gensio_addr* both = gensio_addr_cat(list, one);
+      gensio_addr_free(list);
+      gensio_addr_free(one);
+      if (both == nullptr) return GE_NOMEM;
+      list = both;
+    }
+  }
+  if (list == nullptr) return GE_INVAL;
+  const char* const args[] = {"nodelay=true", nullptr};
+  int err = gensio_terminal_alloc("tcp", list, args, o, nullptr, nullptr, io);
+  gensio_addr_free(list);
+  return err;
 }
 
 }  // namespace
@@ -393,8 +505,10 @@ OpenError OpenErrorForGensioError(NetworkStage stage, int gensio_error) {
         case GE_KEYNOTFOUND:
         case GE_AUTHREJECT:
           return OpenError::kUntrusted;
+        case GE_TIMEDOUT:
+          return OpenError::kUnreachable;
         default:
-          return OpenError::kNotRfc2217;
+          return OpenError::kTlsFailed;
       }
     case NetworkStage::kConfigure:
       return OpenError::kNotRfc2217;
@@ -412,15 +526,10 @@ OpenResult OpenRfc2217SerialDevice(const std::string& name) {
 
   std::string malformed;
   std::optional<NetworkPortName> port = ParseNetworkPortName(name, &malformed);
-  if (!port) return fail(OpenError::kNotFound, malformed);
+  if (!port) return fail(OpenError::kBadName, malformed);
   std::string authorities = port->ca_file.empty() ? kSystemAuthorities : port->ca_file;
-  if (port->tls) {
-    if (authorities.find_first_of(",()") != std::string::npos) {
-      return fail(OpenError::kUntrusted, "the CA file's name must not contain , ( or )");
-    }
-    if (::access(authorities.c_str(), R_OK) != 0) {
-      return fail(OpenError::kUntrusted, "cannot read the CA file " + authorities);
-    }
+  if (port->tls && ::access(authorities.c_str(), R_OK) != 0) {
+    return fail(OpenError::kUntrusted, "cannot read the CA file " + authorities);
   }
 
   SigpipeGuard guard;
@@ -429,23 +538,34 @@ OpenResult OpenRfc2217SerialDevice(const std::string& name) {
   auto connection = std::make_unique<Connection>(o);
   Link& link = *connection->link;
 
-  // Resolve and connect.
-  std::string tcp = "tcp," + port->host + "," + std::to_string(port->port);
-  if (int err = str_to_gensio(tcp.c_str(), o, nullptr, nullptr, &link.io); err != 0) {
-    return fail(OpenErrorForGensioError(NetworkStage::kResolve, err), GensioText(err));
+  // Resolve and connect, both within the one bound.
+  Clock::time_point connect_by = After(kConnectBoundMs);
+  HostLookup lookup = LookupHost(port->host, kConnectBoundMs);
+  if (lookup.status == HostLookup::Status::kTimedOut) {
+    return fail(OpenError::kUnreachable, lookup.why);
   }
-  if (int err = OpenWithin(o, link.io, false, kConnectBoundMs); err != 0) {
+  if (lookup.status != HostLookup::Status::kFound) {
+    return fail(OpenError::kHostUnknown, lookup.why);
+  }
+  if (int err = AllocTcp(o, lookup.addresses, port->port, &link.io); err != 0) {
+    return fail(OpenError::kUnreachable, GensioText(err));
+  }
+  if (int err = OpenBy(link, link.io, false, connect_by); err != 0) {
     return fail(OpenErrorForGensioError(NetworkStage::kConnect, err), GensioText(err));
   }
   connection->opened = true;
-  // Requests and replies are small and each waits for the other: no Nagle delay on them.
-  char on[] = "1";
-  gensiods on_length = sizeof on;
-  gensio_control(link.io, 0, GENSIO_CONTROL_SET, GENSIO_CONTROL_NODELAY, on, &on_length);
 
-  // TLS, and the certificate's name, before anything of ours goes over the connection.
+  // TLS, and the certificate's name, before anything of ours goes over the connection. Each
+  // argument goes to the library as a string of its own: the file's name is never parsed.
   if (port->tls) {
-    if (int err = Stack(*connection, "ssl(CA=" + authorities + ")", nullptr); err != 0) {
+    std::string ca = "CA=" + authorities;
+    const char* const args[] = {ca.c_str(), "mode=client", "allow-authfail=false", nullptr};
+    gensio* tls = nullptr;
+    if (int err = gensio_filter_alloc("ssl", link.io, args, o, nullptr, nullptr, &tls); err != 0) {
+      return fail(OpenError::kUntrusted, "TLS: " + GensioText(err));
+    }
+    link.io = tls;
+    if (int err = OpenBy(link, tls, true, After(kConnectBoundMs)); err != 0) {
       return fail(OpenErrorForGensioError(NetworkStage::kTls, err), "TLS: " + GensioText(err));
     }
     std::vector<char> pem(16384);
@@ -460,24 +580,42 @@ OpenResult OpenRfc2217SerialDevice(const std::string& name) {
   }
 
   // Telnet with the COM-PORT option on top; its input is taken as it comes.
-  if (int err = Stack(*connection, "telnet(rfc2217)", &link); err != 0) {
-    // A server that closes a connection at once serves its port to another one already
-    // (ser2net says so in words first, which may not have been read by then).
-    if (err == GE_REMCLOSE) {
-      return fail(OpenError::kBusy, "the server closed the connection at once: " +
-                                        std::string("its port serves another connection"));
+  {
+    const char* const args[] = {"rfc2217=true", "mode=client", nullptr};
+    gensio* telnet = nullptr;
+    if (int err = gensio_filter_alloc("telnet", link.io, args, o, LinkEvent, link.key, &telnet);
+        err != 0) {
+      return fail(OpenError::kNotRfc2217, GensioText(err));
     }
-    return fail(OpenError::kNotRfc2217, GensioText(err));
+    link.io = telnet;
+    if (int err = OpenBy(link, telnet, true, After(kConnectBoundMs)); err != 0) {
+      if (err == GE_REMCLOSE) {
+        if (port->tls) {
+          return fail(OpenError::kNotRfc2217,
+                      "the server closed the connection right after the TLS handshake, before "
+                      "any telnet negotiation");
+        }
+        // A server that closes a plain connection at once serves its port to another one
+        // already (ser2net says so in words first, which the telnet layer drops).
+        return fail(OpenError::kBusy, "the server closed the connection at once: " +
+                                          std::string("its port serves another connection"));
+      }
+      return fail(OpenError::kNotRfc2217, GensioText(err));
+    }
   }
-  gensio_set_read_callback_enable(link.io, true);
+  link.ResumeReading();
 
   // 8N1 at 9600 baud without flow control, each confirmed by the server. The first answer
   // tells an RFC 2217 server from anything else.
-  Settings& settings = connection->settings;
   unsigned confirmed = 0;
-  if (int err = settings.Set(sergensio_baud, 9600, confirmed); err != 0 || confirmed != 9600) {
+  if (int err = SetLineWithin(link, sergensio_baud, 9600, confirmed, kControlBoundMs);
+      err != 0 || confirmed != 9600) {
     if (ServerWords(link).find(kServerBusyText) != std::string::npos) {
       return fail(OpenError::kBusy, "the server serves its port to another connection");
+    }
+    if (err == GE_REMCLOSE || link.read_error != 0) {
+      return fail(OpenError::kNotRfc2217,
+                  "the server closed the connection without answering SET-BAUDRATE");
     }
     return fail(OpenError::kNotRfc2217, err != 0 ? "no answer to SET-BAUDRATE: " + GensioText(err)
                                                  : "the server does not take 9600 baud");
@@ -489,7 +627,8 @@ OpenResult OpenRfc2217SerialDevice(const std::string& name) {
       {sergensio_flowcontrol, SERGENSIO_FLOWCONTROL_NONE},
   };
   for (const auto& [set, value] : line) {
-    if (int err = settings.Set(set, value, confirmed); err != 0 || confirmed != value) {
+    if (int err = SetLineWithin(link, set, value, confirmed, kControlBoundMs);
+        err != 0 || confirmed != value) {
       return fail(OpenError::kNotSerial,
                   err != 0 ? GensioText(err) : "the server does not take 8N1 without flow control");
     }

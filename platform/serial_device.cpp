@@ -55,6 +55,11 @@ std::string DescribeOpenError(OpenError error) {
     case OpenError::kUntrusted:
       return "the server's certificate is not trusted (name its CA file with ?ca=FILE), nothing "
              "was sent";
+    case OpenError::kTlsFailed:
+      return "the TLS handshake with the server failed (it may allow only TLS versions or ciphers "
+             "that this system refuses), nothing was sent";
+    case OpenError::kBadName:
+      return "the network port name is malformed";
   }
   return "";
 }

@@ -50,6 +50,8 @@ enum class OpenError {
   kUnreachable,  // the host cannot be reached, or the connection is not made in time
   kNotRfc2217,   // the server answers, but not as an RFC 2217 serial server (nor over TLS)
   kUntrusted,    // TLS: the server's certificate does not verify or is not made out for it
+  kTlsFailed,    // TLS: no protocol version or cipher both sides allow, or the handshake broke
+  kBadName,      // the network port name is malformed
 };
 
 struct OpenResult {

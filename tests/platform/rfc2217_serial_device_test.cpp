@@ -9,16 +9,22 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <openssl/ssl.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <thread>
 
 #include "platform/network_port_name.h"
+#include "platform/rfc2217_host_lookup.h"
 #include "platform/serial_device.h"
 #include "tests/support/ser2net_process.h"
 #include "tests/support/temp_directory.h"
@@ -66,6 +72,16 @@ TEST(NetworkPortName, ReadsTheSchemesHostsPortsAndTheAuthorityFile) {
       {"rfc2217://host,tcp:2000", false, "", 0, false, ""},
       {"rfc2217://host:2000?ca=/x", false, "", 0, false, ""},
       {"rfc2217+tls://host:2000?cert=/x", false, "", 0, false, ""},
+      {"rfc2217+tls://10.0.0.2:3001?ca=/my certs/ca (lab).pem", true, "10.0.0.2", 3001, true,
+       "/my certs/ca (lab).pem"},
+      {"rfc2217://ipv4:47070", false, "", 0, false, ""},
+      {"rfc2217://IPv6:47070", false, "", 0, false, ""},
+      {"rfc2217://ipv6n4:47070", false, "", 0, false, ""},
+      {"rfc2217://tcp:47070", false, "", 0, false, ""},
+      {"rfc2217://udp:47070", false, "", 0, false, ""},
+      {"rfc2217://sctp:47070", false, "", 0, false, ""},
+      {"rfc2217://unix:47070", false, "", 0, false, ""},
+      {"rfc2217://ipv4x:47070", true, "ipv4x", 47070, false, ""},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(HasNetworkScheme(c.name)) << c.name;
@@ -200,8 +216,11 @@ TEST(Rfc2217Open, NamesWhyAServerCannotBeUsed) {
 }
 
 // An RFC 2217 server of the test's own that takes every line setting except a rate above
-// `top`, for which it confirms `top` instead (a port that cannot go faster).
-std::string ComPortServerAnswer(const std::string& received, size_t& answered, uint32_t top) {
+// `top`, for which it confirms `top` instead (a port that cannot go faster). The request with
+// the number `unanswered` (counted from 0 over everything received, the first WILL COM-PORT
+// included) gets no answer at all.
+std::string ComPortServerAnswer(const std::string& received, size_t& answered, uint32_t top,
+                                size_t unanswered = SIZE_MAX) {
   constexpr char kIac = '\xff';
   constexpr char kSb = '\xfa';
   constexpr char kSe = '\xf0';
@@ -220,7 +239,8 @@ std::string ComPortServerAnswer(const std::string& received, size_t& answered, u
     size_t end = received.find(std::string{kIac, kSe}, i + 3);
     if (end == std::string::npos) break;
     std::string body = received.substr(i + 3, end - i - 3);
-    if (seen++ < answered || body.empty()) continue;
+    size_t index = seen++;
+    if (index < answered || index == unanswered || body.empty()) continue;
     if (body[0] == 1 && body.size() == 5) {  // SET-BAUDRATE
       uint32_t rate = (uint32_t{static_cast<uint8_t>(body[1])} << 24) |
                       (uint32_t{static_cast<uint8_t>(body[2])} << 16) |
@@ -342,6 +362,373 @@ TEST_F(Rfc2217PtyTest, ThePortIsExclusiveAndAServerThatDiesLeavesAFailedDevice) 
   EXPECT_FALSE(first.device->SetRate(9600));
   const uint8_t ping[] = {0x10, 0x02, 0x00, 0x01, 0x01, 0x10, 0x03, 0x00};
   EXPECT_EQ(first.device->Write(ping, sizeof ping), -1);
+}
+
+TEST(Rfc2217Open, OneUnansweredRateChangeEndsTheConnectionAndANewOpenStartsAfresh) {
+  // The server leaves the first rate change after the open (request 6: WILL COM-PORT and the
+  // open's five line settings come first) unanswered and answers everything else.
+  size_t answered = 0;
+  LoopbackServer server([&](const std::string& received) {
+    return ComPortServerAnswer(received, answered, 115200, 6);
+  });
+  OpenResult opened = OpenSerialDevice(Url(server.port()));
+  ASSERT_NE(opened.device, nullptr) << opened.detail;
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(opened.device->SetRate(19200));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
+  // Answers are matched to requests in order, so this connection would take the next answer
+  // for the request before: the port counts as gone, as a pulled adapter does.
+  EXPECT_FALSE(opened.device->ClearError());
+  uint8_t byte = 0;
+  EXPECT_EQ(opened.device->ReadOne(byte), SerialDevice::Read::kFailed);
+  opened.device.reset();
+
+  OpenResult again = OpenSerialDevice(Url(server.port()));
+  ASSERT_NE(again.device, nullptr) << again.detail;
+  for (uint32_t rate : {19200u, 115200u, 9600u}) EXPECT_TRUE(again.device->SetRate(rate)) << rate;
+  EXPECT_TRUE(again.device->ClearError());
+}
+
+// Resident memory of this process, in KiB.
+long ResidentKib() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+// An RFC 2217 server that answers the open's line settings (WILL COM-PORT and five settings)
+// and then turns hostile: it reads nothing more, and with `floods` it sends without end. Its
+// receive buffer is small, so that a client's output backs up soon.
+class HostileServer {
+ public:
+  explicit HostileServer(bool floods) : floods_(floods) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    int small = 4096;
+    ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener_, 4);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~HostileServer() {
+    stop_ = true;
+    thread_.join();
+    ::close(listener_);
+  }
+  unsigned port() const { return port_; }
+  size_t sent() const { return sent_; }
+
+ private:
+  void Serve() {
+    int client = -1;
+    while (!stop_ && client < 0) {
+      pollfd p{listener_, POLLIN, 0};
+      if (::poll(&p, 1, 20) == 1) client = ::accept(listener_, nullptr, nullptr);
+    }
+    if (client < 0) return;
+    std::string received;
+    size_t answered = 0;
+    while (!stop_ && answered < 6) {
+      pollfd p{client, POLLIN, 0};
+      if (::poll(&p, 1, 20) != 1) continue;
+      char buffer[512];
+      ssize_t n = ::read(client, buffer, sizeof buffer);
+      if (n <= 0) break;
+      received.append(buffer, static_cast<size_t>(n));
+      std::string reply = ComPortServerAnswer(received, answered, 115200);
+      if (reply != "<quiet>") (void)!::write(client, reply.data(), reply.size());
+    }
+    const std::string flood(4096, 'z');
+    while (!stop_) {
+      pollfd p{client, static_cast<short>(floods_ ? POLLOUT : 0), 0};
+      if (::poll(&p, 1, 20) == 1 && (p.revents & POLLOUT)) {
+        ssize_t n = ::send(client, flood.data(), flood.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) sent_ += static_cast<size_t>(n);
+      }
+    }
+    ::close(client);
+  }
+
+  bool floods_;
+  int listener_ = -1;
+  unsigned port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<size_t> sent_{0};
+  std::thread thread_;
+};
+
+using Millis = std::chrono::milliseconds;
+Millis Since(std::chrono::steady_clock::time_point started) {
+  return std::chrono::duration_cast<Millis>(std::chrono::steady_clock::now() - started);
+}
+
+// Writes 100-byte blocks until one is not taken whole within its bound (10 * 100 + 100 ms),
+// each write checked against that bound (with room for a loaded machine); the last count.
+long FillUntilBlocked(SerialDevice& device) {
+  const std::vector<uint8_t> block(100, 0x55);
+  long written = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const auto started = std::chrono::steady_clock::now();
+    written = device.Write(block.data(), block.size());
+    EXPECT_LT(Since(started), Millis(1100 + 500)) << "write " << i;
+    if (written != 100) break;
+  }
+  return written;
+}
+
+TEST(Rfc2217Hostile, AFloodingServerThatReadsNothingHoldsNoWaitPastItsBoundNorMemoryPastTheCap) {
+  HostileServer server(true);
+  const long resident_before = ResidentKib();
+  OpenResult opened = OpenSerialDevice(Url(server.port()));
+  ASSERT_NE(opened.device, nullptr) << opened.detail;
+  SerialDevice& device = *opened.device;
+
+  uint8_t byte = 0;
+  ASSERT_EQ(device.ReadOne(byte), SerialDevice::Read::kByte);
+  EXPECT_EQ(byte, 'z');
+  EXPECT_LT(FillUntilBlocked(device), 100) << "the server reads nothing: output must back up";
+
+  auto started = std::chrono::steady_clock::now();
+  device.PurgeReceive();
+  EXPECT_LT(Since(started), Millis(110 + 500)) << "the purge is bounded";
+
+  started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(device.SetRate(19200)) << "the server never reads the request";
+  EXPECT_LT(Since(started), Millis(1000 + 500));
+  EXPECT_FALSE(device.ClearError());
+
+  EXPECT_GT(server.sent(), size_t{256 * 1024}) << "the flood reached this end";
+  // The input holds 64 KiB at most; the rest stays with TCP. 64 MiB leaves room for the
+  // library's and the allocator's own.
+  EXPECT_LT(ResidentKib() - resident_before, 64 * 1024) << "KiB";
+  started = std::chrono::steady_clock::now();
+  opened.device.reset();
+  EXPECT_LT(Since(started), Millis(1000 + 500)) << "the close gives up in time";
+}
+
+// The run that found it fails under the address sanitizer (the sanitizer preset runs this test):
+// the telnet layer of a connection whose close was given up times the unanswered request out
+// five seconds after it was made, while another connection runs the event loop.
+TEST(Rfc2217Hostile, AGivenUpCloseLeavesNothingTheLibraryStillReportsInto) {
+  HostileServer server(false);
+  {
+    OpenResult opened = OpenSerialDevice(Url(server.port()));
+    ASSERT_NE(opened.device, nullptr) << opened.detail;
+    EXPECT_LT(FillUntilBlocked(*opened.device), 100);
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(opened.device->SetRate(115200));
+    EXPECT_LT(Since(started), Millis(1000 + 500));
+    started = std::chrono::steady_clock::now();
+    opened.device.reset();
+    EXPECT_LT(Since(started), Millis(1000 + 500)) << "output still queued: the close gives up";
+  }
+  size_t answered = 0;
+  LoopbackServer other(
+      [&](const std::string& received) { return ComPortServerAnswer(received, answered, 115200); });
+  OpenResult second = OpenSerialDevice(Url(other.port()));
+  ASSERT_NE(second.device, nullptr) << second.detail;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+  uint8_t byte = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    EXPECT_EQ(second.device->ReadOne(byte), SerialDevice::Read::kNothing);
+  }
+  EXPECT_TRUE(second.device->SetRate(57600));
+}
+
+TEST(Rfc2217Open, PurgeDropsEverythingThatHasArrived) {
+  // 20000 bytes when the client sends 'P', six more when it sends 'Q'.
+  size_t answered = 0;
+  LoopbackServer server([&](const std::string& received) {
+    if (received.back() == 'P') return std::string(20000, 'x');
+    if (received.back() == 'Q') return std::string("abcdef");
+    return ComPortServerAnswer(received, answered, 115200);
+  });
+  OpenResult opened = OpenSerialDevice(Url(server.port()));
+  ASSERT_NE(opened.device, nullptr) << opened.detail;
+  SerialDevice& device = *opened.device;
+  const uint8_t p = 'P';
+  ASSERT_EQ(device.Write(&p, 1), 1);
+  uint8_t byte = 0;
+  ASSERT_EQ(device.ReadOne(byte), SerialDevice::Read::kByte);
+  std::this_thread::sleep_for(Millis(300));  // the rest of the 20000 has reached this machine
+  device.PurgeReceive();
+  const uint8_t q = 'Q';
+  ASSERT_EQ(device.Write(&q, 1), 1);
+  std::string got;
+  for (int i = 0; i < 20 && got.size() < 6; ++i) {
+    if (device.ReadOne(byte) == SerialDevice::Read::kByte) got.push_back(static_cast<char>(byte));
+  }
+  while (device.ReadOne(byte) == SerialDevice::Read::kByte) got.push_back(static_cast<char>(byte));
+  ASSERT_EQ(got.size(), 6u) << "bytes left from before the purge";
+  EXPECT_EQ(got, "abcdef");
+}
+
+TEST(Rfc2217HostLookup, AResolverThatDoesNotAnswerHoldsTheCallerOnlyForTheBound) {
+  const auto started = std::chrono::steady_clock::now();
+  HostLookup dead = LookupHost("box-server", 300, [](const std::string&, auto&, std::string&) {
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    return -1;
+  });
+  EXPECT_LT(Since(started), Millis(300 + 500));
+  EXPECT_EQ(dead.status, HostLookup::Status::kTimedOut);
+  EXPECT_THAT(dead.why, HasSubstr("name resolver"));
+
+  HostLookup address = LookupHost("127.0.0.1", 300);
+  ASSERT_EQ(address.status, HostLookup::Status::kFound);
+  ASSERT_FALSE(address.addresses.empty());
+  EXPECT_EQ(address.addresses[0].address.ss_family, AF_INET);
+  HostLookup unknown =
+      LookupHost("box-server", 300, [](const std::string&, auto&, std::string& why) {
+        why = "Name or service not known";
+        return -2;
+      });
+  EXPECT_EQ(unknown.status, HostLookup::Status::kUnknown);
+  EXPECT_EQ(unknown.why, "Name or service not known");
+}
+
+// Server certificates made by openssl for the TLS cases.
+class Rfc2217TlsTest : public Rfc2217PtyTest {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(zelvo::testing::FindSer2net().empty()) << "ser2net is not installed";
+    ASSERT_TRUE(MakeCertificate("server", "127.0.0.1")) << "openssl req failed";
+    ASSERT_TRUE(MakeCertificate("other", "127.0.0.1"));
+    char name[64];
+    ASSERT_EQ(::openpty(&master_, &slave_, name, nullptr, nullptr), 0);
+    port_ = FreeLoopbackPort();
+    ASSERT_TRUE(ser2net_.Start({Ser2netPort{port_, name, Path("server.key"), Path("server.pem")}}));
+  }
+  std::string Path(const std::string& file) { return (dir_.path() / file).string(); }
+  bool MakeCertificate(const std::string& stem, const std::string& ip) {
+    std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=" + ip +
+                          " -addext subjectAltName=IP:" + ip + " -keyout " + Path(stem + ".key") +
+                          " -out " + Path(stem + ".pem") + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+  }
+  void Copy(const std::string& from, const std::string& to) {
+    std::filesystem::copy_file(Path(from), Path(to));
+  }
+  std::string TlsUrl(const std::string& ca) {
+    return "rfc2217+tls://127.0.0.1:" + std::to_string(port_) + "?ca=" + ca;
+  }
+};
+
+TEST_F(Rfc2217TlsTest, TheCaFileNameIsAFileNameAndNothingElse) {
+  // Names that read as the library's options after a blank, where both the file before the
+  // blank and the whole name hold a certificate that never issued the server's: the server is
+  // refused. Neither may the failed verification be waved through nor the client be turned into
+  // a TLS server.
+  Copy("other.pem", "x");
+  for (const char* trailer : {" allow-authfail", " mode=server", " allow-authfail=true"}) {
+    Copy("other.pem", std::string("x") + trailer);
+    const auto started = std::chrono::steady_clock::now();
+    OpenResult refused = OpenSerialDevice(TlsUrl(Path("x") + trailer));
+    EXPECT_EQ(refused.device, nullptr) << trailer;
+    EXPECT_EQ(refused.error, OpenError::kUntrusted) << trailer << ": " << refused.detail;
+    EXPECT_LT(Since(started), Millis(3000 + 500)) << trailer;
+    // The verification itself refuses it, not a later check of the certificate's name.
+    EXPECT_THAT(refused.detail, HasSubstr("Certificate is not valid")) << trailer;
+  }
+
+  // Blanks and the option syntax's other characters are part of the name.
+  Copy("server.pem", "the server's ca, (1).pem");
+  OpenResult opened = OpenSerialDevice(TlsUrl(Path("the server's ca, (1).pem")));
+  ASSERT_NE(opened.device, nullptr) << opened.detail;
+  EXPECT_TRUE(opened.device->SetRate(57600));
+}
+
+// A TLS server of the test's own: it completes the handshake (allowing versions up to
+// `newest`) and closes at once.
+class TlsCloser {
+ public:
+  TlsCloser(const std::string& cert, const std::string& key, int newest) {
+    ctx_ = SSL_CTX_new(TLS_server_method());
+    SSL_CTX_set_security_level(ctx_, 0);
+    SSL_CTX_set_min_proto_version(ctx_, TLS1_VERSION);
+    SSL_CTX_set_max_proto_version(ctx_, newest);
+    SSL_CTX_set_cipher_list(ctx_, "ALL:@SECLEVEL=0");
+    SSL_CTX_use_certificate_file(ctx_, cert.c_str(), SSL_FILETYPE_PEM);
+    SSL_CTX_use_PrivateKey_file(ctx_, key.c_str(), SSL_FILETYPE_PEM);
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener_, 4);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~TlsCloser() {
+    stop_ = true;
+    thread_.join();
+    ::close(listener_);
+    SSL_CTX_free(ctx_);
+  }
+  unsigned port() const { return port_; }
+  bool handshake_done() const { return handshakes_ > 0; }
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      pollfd p{listener_, POLLIN, 0};
+      if (::poll(&p, 1, 20) != 1) continue;
+      int client = ::accept(listener_, nullptr, nullptr);
+      if (client < 0) continue;
+      timeval limit{3, 0};
+      ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+      SSL* ssl = SSL_new(ctx_);
+      SSL_set_fd(ssl, client);
+      if (SSL_accept(ssl) == 1) {
+        ++handshakes_;
+        SSL_shutdown(ssl);
+      }
+      SSL_free(ssl);
+      ::close(client);
+    }
+  }
+
+  SSL_CTX* ctx_ = nullptr;
+  int listener_ = -1;
+  unsigned port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> handshakes_{0};
+  std::thread thread_;
+};
+
+TEST_F(Rfc2217TlsTest, WhatWentWrongIsNamed) {
+  {
+    TlsCloser closer(Path("server.pem"), Path("server.key"), TLS1_3_VERSION);
+    OpenResult closed = OpenSerialDevice(
+        "rfc2217+tls://127.0.0.1:" + std::to_string(closer.port()) + "?ca=" + Path("server.pem"));
+    EXPECT_TRUE(closer.handshake_done());
+    EXPECT_EQ(closed.device, nullptr);
+    EXPECT_NE(closed.error, OpenError::kBusy) << closed.detail;
+    EXPECT_THAT(closed.detail, HasSubstr("closed the connection")) << closed.detail;
+  }
+  for (int old : {TLS1_VERSION, TLS1_1_VERSION}) {
+    TlsCloser closer(Path("server.pem"), Path("server.key"), old);
+    OpenResult refused = OpenSerialDevice(
+        "rfc2217+tls://127.0.0.1:" + std::to_string(closer.port()) + "?ca=" + Path("server.pem"));
+    EXPECT_EQ(refused.device, nullptr);
+    EXPECT_FALSE(closer.handshake_done()) << old;
+    EXPECT_EQ(refused.error, OpenError::kTlsFailed) << old << ": " << refused.detail;
+    EXPECT_THAT(refused.detail, HasSubstr("TLS")) << refused.detail;
+  }
+  for (const char* malformed : {"rfc2217://127.0.0.1", "rfc2217://ipv4:47070", "rfc2217://[::1"}) {
+    OpenResult named = OpenSerialDevice(malformed);
+    EXPECT_EQ(named.device, nullptr);
+    EXPECT_EQ(named.error, OpenError::kBadName) << malformed;
+    EXPECT_THAT(named.detail, HasSubstr("malformed")) << named.detail;
+  }
 }
 
 }  // namespace

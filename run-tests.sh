@@ -2,8 +2,9 @@
 # Installs what is needed, builds everything and runs every test: the whole suite (the window
 # tests under Xvfb), then the suite again built with AddressSanitizer and UndefinedBehaviorSanitizer
 # (without the window toolkit), then the fuzz targets' corpora and a short fuzzing run, then the
-# Windows programs, cross-built with mingw-w64, and their tests under Wine.
-# --quick runs the first part only.
+# Windows programs, cross-built with mingw-w64, and their tests under Wine. The tests of the label
+# "nonroot" run in a part of their own, as the user nobody when this runs as root.
+# --quick runs the Linux suite only (the first two parts).
 set -euo pipefail
 cd "$(dirname "$0")"
 # Each part's time, for the figures in docs/windows.md.
@@ -19,15 +20,21 @@ echo "== build and test"
 cmake --preset default >/dev/null
 cmake --build --preset default -j2
 xvfb-run -a -s "-screen 0 1280x1024x24" env NO_AT_BRIDGE=1 \
-  ctest --preset default -j2 --timeout 300
+  ctest --preset default -j2 --timeout 300 -LE nonroot
 took "the Linux build and suite"
+
+# Root passes file permission bits and a terminal's exclusive mode: these tests show what every
+# other user meets (tests/support/run_as_nonroot.sh).
+echo "== tests as a user who is not root"
+ctest --preset default -j2 --timeout 300 -L nonroot
+took "the tests as a user who is not root"
 [ "${1:-}" = "--quick" ] && exit 0
 
 echo "== build and test with sanitizers"
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j2
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --preset sanitize -j2 --timeout 600
+  ctest --preset sanitize -j2 --timeout 600 -LE nonroot
 took "the sanitizer build and suite"
 
 if [ -f scripts/fuzz.sh ]; then

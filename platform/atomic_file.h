@@ -22,8 +22,10 @@ std::string MakeDirectories(const std::string& directory);
 // Creates the directory that the file `path` lies in, and its parents, when they are missing.
 std::string MakeParentDirectories(const std::string& path);
 
-// On Windows (win32_atomic_file.cpp) the temporary file is flushed with FlushFileBuffers and
-// moved over the target with MoveFileExA (replacing it, written through to the disk); '\\'
-// separates directories as well as '/'. A read-only target is refused.
+// On Windows (win32_atomic_file.cpp) the temporary file is flushed with FlushFileBuffers, gets
+// the target's hidden, system, archive and not-indexed attributes, and is moved over the target
+// with MoveFileExA (replacing it, written through to the disk); a move refused because another
+// program holds the target for a moment (a sharing violation, access denied) is tried again for
+// about a second. '\\' separates directories as well as '/'. A read-only target is refused.
 
 }  // namespace zelvo::platform

@@ -34,10 +34,18 @@ OpenError ErrorFromErrno(int err) {
   }
 }
 
+// Ends the exclusive mode first: the terminal keeps it after the last close for as long as its
+// other side is open (the simulated box keeps its pty), and it would refuse every later open
+// by anyone but root, this program's own next Connect included.
+void ClosePort(int fd) {
+  ::ioctl(fd, TIOCNXCL);
+  ::close(fd);
+}
+
 class PosixSerialDevice final : public SerialDevice {
  public:
   explicit PosixSerialDevice(int fd) : fd_(fd) {}
-  ~PosixSerialDevice() override { ::close(fd_); }
+  ~PosixSerialDevice() override { ClosePort(fd_); }
 
   bool SetRate(uint32_t baud) override { return SetLineRate(fd_, baud); }
 
@@ -130,16 +138,23 @@ OpenResult OpenPosixSerialDevice(const std::string& path) {
     if (fd >= 0) ::close(fd);
     return std::move(result);
   };
+  // Once the exclusive mode is ours; not before, when it may be another holder's.
+  auto fail_exclusive = [&](OpenError error, int fd) {
+    const int cause = errno;
+    ::ioctl(fd, TIOCNXCL);
+    errno = cause;
+    return fail(error, fd);
+  };
 
   int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return fail(ErrorFromErrno(errno), -1);
-  // TIOCEXCL keeps other opens out, except a privileged one; the lock keeps out every program
-  // that locks as we do, root included.
+  // TIOCEXCL keeps other opens out, except a privileged one, until ClosePort ends it; the lock
+  // keeps out every program that locks as we do, root included.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(OpenError::kBusy, fd);
   if (::ioctl(fd, TIOCEXCL) != 0) return fail(OpenError::kNotSerial, fd);
 
   termios tio{};
-  if (tcgetattr(fd, &tio) != 0) return fail(OpenError::kNotSerial, fd);
+  if (tcgetattr(fd, &tio) != 0) return fail_exclusive(OpenError::kNotSerial, fd);
   cfmakeraw(&tio);
   tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
   tio.c_cflag |= CS8 | CLOCAL | CREAD;
@@ -148,7 +163,7 @@ OpenResult OpenPosixSerialDevice(const std::string& path) {
   tio.c_cc[VTIME] = 0;
   cfsetispeed(&tio, B9600);
   cfsetospeed(&tio, B9600);
-  if (tcsetattr(fd, TCSANOW, &tio) != 0) return fail(OpenError::kNotSerial, fd);
+  if (tcsetattr(fd, TCSANOW, &tio) != 0) return fail_exclusive(OpenError::kNotSerial, fd);
 
   // DTR and RTS off where the device has modem lines; a pty has none, which is fine.
   int lines = TIOCM_DTR | TIOCM_RTS;

@@ -1,5 +1,7 @@
-// Atomic saving on Windows: a temporary file beside the target, flushed to the disk, then moved
-// over the target with MoveFileExA (MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH).
+// Atomic saving on Windows: a temporary file beside the target, flushed to the disk, given the
+// target's attributes, then moved over the target with MoveFileExA (MOVEFILE_REPLACE_EXISTING |
+// MOVEFILE_WRITE_THROUGH). A target that another program holds open for a moment (a virus
+// scanner, a backup or indexing service) refuses the move; it is tried again for about a second.
 #include <windows.h>
 
 #include <string>
@@ -45,6 +47,30 @@ bool WriteAll(HANDLE file, std::string_view contents) {
   return true;
 }
 
+// The attributes a saved file keeps from the one it replaces (read-only targets are refused).
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// How long a move refused because the target is in use is tried again: about a second.
+constexpr DWORD kMoveRetryStepMs = 50;
+constexpr int kMoveRetries = 20;
+
+bool TargetInUse(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+         error == ERROR_LOCK_VIOLATION;
+}
+
+DWORD MoveOver(const std::string& from, const std::string& to) {
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return 0;
+    }
+    const DWORD error = GetLastError();
+    if (!TargetInUse(error) || attempt >= kMoveRetries) return error;
+    Sleep(kMoveRetryStepMs);
+  }
+}
+
 }  // namespace
 
 std::string WriteFileAtomically(const std::string& path, std::string_view contents) {
@@ -73,10 +99,11 @@ std::string WriteFileAtomically(const std::string& path, std::string_view conten
   DWORD error = 0;
   if (!WriteAll(file, contents) || !FlushFileBuffers(file)) error = GetLastError();
   if (!CloseHandle(file) && error == 0) error = GetLastError();
-  if (error == 0 && !MoveFileExA(temporary.c_str(), path.c_str(),
-                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (error == 0 && attributes != INVALID_FILE_ATTRIBUTES && (attributes & kKeptAttributes) != 0 &&
+      !SetFileAttributesA(temporary.c_str(), attributes & kKeptAttributes)) {
     error = GetLastError();
   }
+  if (error == 0) error = MoveOver(temporary, path);
   if (error != 0) {
     DeleteFileA(temporary.c_str());
     return Win32ErrorText(error);

@@ -7,21 +7,44 @@
 
 #include "platform/port_names.h"
 #include "platform/serial_port_list.h"
+#include "platform/win32_dos_devices.h"
 
 namespace zelvo::platform {
 
+std::vector<std::string> QueryDosDevices(const std::string& name, size_t first_size,
+                                         size_t max_size) {
+  std::vector<std::string> entries;
+  const char* asked = name.empty() ? nullptr : name.c_str();
+  for (size_t size = std::max<size_t>(first_size, 2); size <= max_size; size *= 2) {
+    std::vector<char> buffer(size);
+    const DWORD length = QueryDosDeviceA(asked, buffer.data(), static_cast<DWORD>(size));
+    if (length == 0) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_INSUFFICIENT_BUFFER || error == ERROR_MORE_DATA) continue;
+      return entries;
+    }
+    // NUL-terminated entries, the last followed by one more NUL.
+    for (size_t at = 0; at < length && at < size && buffer[at] != '\0';) {
+      const size_t end =
+          std::find(buffer.begin() + at, buffer.begin() + length, '\0') - buffer.begin();
+      entries.emplace_back(buffer.data() + at, end - at);
+      at = end + 1;
+    }
+    return entries;
+  }
+  return entries;
+}
+
 std::vector<SerialPortInfo> ListSerialPorts() {
-  std::vector<char> names(65536);
-  DWORD length = QueryDosDeviceA(nullptr, names.data(), static_cast<DWORD>(names.size()));
   std::vector<SerialPortInfo> ports;
-  for (const char* name = names.data(); length > 0 && *name != '\0';
-       name += std::string(name).size() + 1) {
+  for (const std::string& name : QueryDosDevices("")) {
     std::optional<int> number = ComNumber(name);
     if (!number) continue;
     SerialPortInfo info;
     info.path = DevicePathForPortName(name);
-    char target[512] = {};
-    if (QueryDosDeviceA(name, target, sizeof target) != 0) info.description = target;
+    if (std::vector<std::string> targets = QueryDosDevices(name, 512); !targets.empty()) {
+      info.description = targets.front();
+    }
     ports.push_back(std::move(info));
   }
   std::sort(ports.begin(), ports.end(), [](const SerialPortInfo& a, const SerialPortInfo& b) {

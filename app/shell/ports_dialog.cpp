@@ -11,6 +11,7 @@
 #include <array>
 
 #include "app/shell/port_mapping.h"
+#include "app/shell/profile_store.h"
 #include "platform/profile_file.h"
 #include "platform/serial_port_list.h"
 
@@ -27,11 +28,9 @@ std::string Utf8(const wxString& text) {
 
 }  // namespace
 
-bool RunPortsDialog(wxWindow* owner, const std::string& profile_path) {
-  platform::ProfileFile profile(profile_path);
-  profile.Load();
+bool RunPortsDialog(wxWindow* owner, ProfileStore& profile_store) {
   PortMapping mapping;
-  mapping.Load(profile);
+  mapping.Load(profile_store.Read());
   const std::vector<platform::SerialPortInfo> devices = platform::ListSerialPorts();
   wxArrayString choices;
   for (const std::string& label : ChoiceLabels(devices)) choices.Add(Text(label));
@@ -45,6 +44,16 @@ bool RunPortsDialog(wxWindow* owner, const std::string& profile_path) {
       "network (rfc2217://HOST:PORT or rfc2217+tls://HOST:PORT), or nothing for /dev/ttyS(n-1).");
   intro->Wrap(760);
   top->Add(intro, 0, wxALL, 8);
+  if (profile_store.read_failed()) {
+    // The user has been told why; the dialog still tries ports.
+    auto* unsaved =
+        new wxStaticText(&dialog, wxID_ANY,
+                         Text("The mapping cannot be saved in this run: " + profile_store.path() +
+                              " could not be read."));
+    unsaved->SetName("NotSaved");
+    unsaved->Wrap(760);
+    top->Add(unsaved, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
+  }
   if (std::string note = LoneAdapterNote(mapping, devices); !note.empty()) {
     auto* lone = new wxStaticText(&dialog, wxID_ANY, Text(note));
     lone->Wrap(760);
@@ -112,15 +121,21 @@ bool RunPortsDialog(wxWindow* owner, const std::string& profile_path) {
 
   if (dialog.ShowModal() != wxID_OK) return false;
   // Read afresh: entries written meanwhile (the recent files) stay.
-  platform::ProfileFile current(profile_path);
-  current.Load();
-  if (!mapping.Store(current) || !current.Save()) {
-    wxMessageBox(
-        Text("The port mapping cannot be saved in " + profile_path + ": " + current.error()),
-        "zelvoGDB Setup", wxOK | wxICON_EXCLAMATION, owner);
-    return false;
+  bool refused = false;
+  if (profile_store.Update([&](platform::ProfileFile& current) {
+        refused = !mapping.Store(current);
+        return !refused;
+      })) {
+    return true;
   }
-  return true;
+  // A profile that cannot be read has been reported by the store, once.
+  if (!profile_store.read_failed()) {
+    const std::string reason = refused ? "a value cannot be kept there" : profile_store.error();
+    wxMessageBox(
+        Text("The port mapping cannot be saved in " + profile_store.path() + ": " + reason),
+        "zelvoGDB Setup", wxOK | wxICON_EXCLAMATION, owner);
+  }
+  return false;
 }
 
 }  // namespace zelvo::shell

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include <wx/menu.h>
 #include <wx/cshelp.h>
+#include <wx/menu.h>
 #include <wx/utils.h>
 
 #include "app/shell/about_box.h"
@@ -68,18 +68,19 @@ int CZelvohsApp::OnExit() {
 
 bool CZelvohsApp::StartSession(const SessionOptions& options) {
   EndSession();
-  profile_path_ = options.profile_path;
   prompts_ = options.prompts != nullptr ? options.prompts : &wx_prompts_;
+  profile_store_ = ProfileStore(options.profile_path, [this](const std::string& text) {
+    prompts().ShowMessage(main_frame(), text);
+  });
 
-  // An unreadable profile counts as an empty one.
-  platform::ProfileFile profile(profile_path_);
-  profile.Load();
+  // A profile that cannot be read counts as an empty one, and this run does not write it.
+  const platform::ProfileFile profile = profile_store_.Read();
   recent_files_ = RecentFileList();
   recent_files_.ReadList(profile);
   fast_update_ = FastUpdateChosen(profile);
   // Read at every look-up, so a mapping added while the program runs counts at the next
   // Connect.
-  platform::SetPortProfileLookup([path = profile_path_](const std::string& key) {
+  platform::SetPortProfileLookup([path = profile_path()](const std::string& key) {
     platform::ProfileFile ports(path);
     ports.Load();
     return ports.Find(platform::kPortsSection, key);
@@ -157,11 +158,10 @@ CZelvohsDoc* CZelvohsApp::document() const {
 }
 
 bool CZelvohsApp::UpdateProfile(const std::function<void(platform::ProfileFile&)>& change) {
-  if (profile_path_.empty()) return false;
-  platform::ProfileFile profile(profile_path_);
-  profile.Load();
-  change(profile);
-  return profile.Save();
+  return profile_store_.Update([&](platform::ProfileFile& profile) {
+    change(profile);
+    return true;
+  });
 }
 
 void CZelvohsApp::AddRecentFile(const std::string& path) {
@@ -240,7 +240,7 @@ void CZelvohsApp::OnHelpRequest(wxHelpEvent& /*event*/) {
 
 // The mapping is read at every Connect, so what the dialog saves counts at the next one.
 void CZelvohsApp::OnSetupPorts(wxCommandEvent& /*event*/) {
-  if (!profile_path_.empty()) RunPortsDialog(main_frame(), profile_path_);
+  if (!profile_path().empty()) RunPortsDialog(main_frame(), profile_store_);
 }
 
 }  // namespace zelvo::shell

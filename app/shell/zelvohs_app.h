@@ -9,6 +9,7 @@
 #include <wx/weakref.h>
 
 #include "app/shell/help_viewer.h"
+#include "app/shell/profile_store.h"
 #include "app/shell/recent_file_list.h"
 #include "app/shell/shell_prompts.h"
 #include "app/shell/zelvohs_doc.h"
@@ -57,11 +58,13 @@ class CZelvohsApp final : public wxApp {
   CMainFrame* main_frame() const;
   CZelvohsDoc* document() const;
   ShellPrompts& prompts() { return *prompts_; }
-  const std::string& profile_path() const { return profile_path_; }
+  const std::string& profile_path() const { return profile_store_.path(); }
+  ProfileStore& profile_store() { return profile_store_; }
   const RecentFileList& recent_files() const { return recent_files_; }
 
   // Reads the profile afresh, lets `change` set its entries and writes it back, so entries
-  // written meanwhile by somebody else stay. False when it cannot be written.
+  // written meanwhile by somebody else stay. False when it cannot be written, and whenever a
+  // read of it has failed in this run (the user is told once; see ProfileStore).
   bool UpdateProfile(const std::function<void(platform::ProfileFile&)>& change);
   // The Setup menu's "Fast update" (read from the profile at start-up): whether the
   // Update/Setup dialog writes the firmware in blocks. Setting it checks the menu item and
@@ -96,7 +99,7 @@ class CZelvohsApp final : public wxApp {
 
   WxShellPrompts wx_prompts_;
   ShellPrompts* prompts_ = &wx_prompts_;
-  std::string profile_path_;
+  ProfileStore profile_store_{"", nullptr};
   RecentFileList recent_files_;
   bool fast_update_ = false;
   wxDocManager* doc_manager_ = nullptr;

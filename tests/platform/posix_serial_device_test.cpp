@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
+
+#include "tests/support/as_unprivileged_user.h"
 
 namespace zelvo::platform {
 namespace {
@@ -71,6 +75,34 @@ TEST(PosixSerialDevice, SecondOpenOfAPortIsRefusedAndTheFirstKeepsWorking) {
     n += static_cast<size_t>(r);
   }
   EXPECT_EQ(0, memcmp(got, ping, sizeof ping));
+}
+
+// As a user who is not root: while the port is held, neither another program that opens it
+// plainly nor one that locks as we do gets in; once it is closed, it opens again, also while
+// the other side (a simulated box's pty) stays open, again and again. Root passes a terminal's
+// exclusive mode; this thread meets it as every other user does.
+TEST(PosixSerialDevice, HeldPortKeepsOthersOutAndOpensAgainOnceClosed) {
+  zelvo::testing::AsUnprivilegedUser as_a_user;
+  ASSERT_TRUE(as_a_user.ok());
+  Pty pty;
+  ASSERT_FALSE(pty.path().empty());
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    OpenResult held = OpenSerialDevice(pty.path());
+    ASSERT_TRUE(held.device) << held.detail;
+    const int plain = ::open(pty.path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    const int plain_error = errno;
+    if (plain >= 0) ::close(plain);
+    EXPECT_LT(plain, 0);
+    EXPECT_EQ(plain_error, EBUSY);
+    OpenResult second = OpenSerialDevice(pty.path());
+    EXPECT_FALSE(second.device);
+    EXPECT_EQ(second.error, OpenError::kBusy);
+    EXPECT_NE(second.detail.find("in use by another program"), std::string::npos) << second.detail;
+  }
+  const int after = ::open(pty.path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  EXPECT_GE(after, 0) << std::strerror(errno);
+  if (after >= 0) ::close(after);
 }
 
 TEST(PosixSerialDevice, ReadsOneByteAtATimeAndPurgesUnreadInput) {

@@ -2,12 +2,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <windows.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/child_processes.h"
@@ -16,6 +21,7 @@
 #include "platform/port_names.h"
 #include "platform/profile_file.h"
 #include "platform/serial_device.h"
+#include "platform/win32_dos_devices.h"
 #include "tests/support/temp_directory.h"
 
 namespace zelvo::platform {
@@ -151,6 +157,66 @@ TEST_F(Win32AtomicFileTest, MakesMissingDirectoriesWithEitherSeparator) {
   EXPECT_EQ(MakeParentDirectories(dir_.string() + "\\four\\five\\file.INI"), "");
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "four" / "five"));
   EXPECT_NE(MakeDirectories(target_ + "\\below"), "") << "a file is in the way";
+}
+
+// Another program (a virus scanner) holding the target open without sharing delays the save by
+// as long as it holds it, up to about a second; held longer, the save fails and leaves the old
+// file and nothing else.
+TEST_F(Win32AtomicFileTest, ATargetHeldOpenForAMomentIsReplacedOnceItIsFree) {
+  ASSERT_EQ(WriteFileAtomically(target_, "old"), "");
+  auto hold = [&] {
+    return CreateFileA(target_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  HANDLE held = hold();
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::thread scanner([held] {
+    Sleep(300);
+    CloseHandle(held);
+  });
+  EXPECT_EQ(WriteFileAtomically(target_, "new"), "");
+  scanner.join();
+  EXPECT_EQ(ReadWhole(target_), "new");
+
+  held = hold();
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_NE(WriteFileAtomically(target_, "lost"), "");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << "bounded";
+  CloseHandle(held);
+  EXPECT_EQ(ReadWhole(target_), "new");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1)
+      << "the temporary file is gone";
+}
+
+TEST_F(Win32AtomicFileTest, TheNewFileKeepsTheAttributesOfTheOneItReplaces) {
+  ASSERT_EQ(WriteFileAtomically(target_, "old"), "");
+  const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  ASSERT_TRUE(SetFileAttributesA(target_.c_str(), kept));
+  if ((GetFileAttributesA(target_.c_str()) & kept) != kept) {
+    GTEST_SKIP() << "this file system keeps no hidden or system attribute";
+  }
+  EXPECT_EQ(WriteFileAtomically(target_, "new"), "");
+  EXPECT_EQ(ReadWhole(target_), "new");
+  EXPECT_EQ(GetFileAttributesA(target_.c_str()) & kept, kept);
+}
+
+// A system with a long device list needs more than any first buffer: a small one grows until
+// the whole list fits, and the size stays capped.
+TEST(Win32DosDevicesTest, ABufferTooSmallGrowsUntilTheWholeListFits) {
+  std::vector<std::string> whole = QueryDosDevices("");
+  ASSERT_FALSE(whole.empty());
+  EXPECT_THAT(whole, ::testing::Contains("C:"));
+  std::vector<std::string> grown = QueryDosDevices("", 16);
+  std::sort(whole.begin(), whole.end());
+  std::sort(grown.begin(), grown.end());
+  EXPECT_EQ(grown, whole);
+  EXPECT_TRUE(QueryDosDevices("", 16, 64).empty()) << "more than the cap allows";
+
+  const std::vector<std::string> drive = QueryDosDevices("C:");
+  ASSERT_FALSE(drive.empty());
+  EXPECT_EQ(QueryDosDevices("C:", 4), drive);
+  EXPECT_TRUE(QueryDosDevices("ZELVONOSUCHDEVICE").empty());
 }
 
 TEST(Win32ProfilePathTest, LiesInTheApplicationDataFolderNamedAfterTheProgram) {

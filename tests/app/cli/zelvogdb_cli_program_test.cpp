@@ -131,6 +131,21 @@ TEST_F(CliProgramTest, InfoShowsTheBoxInPlainLinesWhenStdoutIsNoTerminal) {
   EXPECT_THAT(run.out, Not(HasSubstr("\r"))) << "no redrawing outside a terminal";
 }
 
+// Run after run against one box, as the README's demo goes: each run leaves the port free for
+// the next. Root passes a port left exclusive, so this shows only as another user: the
+// "nonroot" part of run-tests.sh runs it so.
+TEST_F(CliProgramTest, InfoTwiceInARowAgainstOneBoxPassesBothTimes) {
+  SimProcess sim;
+  std::string pty = StartBox(sim, {"--serial", "ABCD1234"});
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    CliRun info = RunCli({"info", "--port", pty}, Env());
+    EXPECT_EQ(info.exit_code, 0) << info.out << info.err;
+    EXPECT_THAT(info.out, HasSubstr("Serial number:  ABCD1234\n"));
+    EXPECT_THAT(info.out, HasSubstr("info on " + pty + " passed."));
+  }
+}
+
 TEST_F(CliProgramTest, TheReadmeUpdateThroughCom1WritesBothFilesAndVerifies) {
   SimProcess sim;
   std::string pty = StartBox(sim);

@@ -55,6 +55,7 @@
 #include "platform/ui/wx_screenshot.h"
 #include "tests/platform/ui/x_test_input.h"
 #include "tests/platform/ui/x_window_manager.h"
+#include "tests/support/as_unprivileged_user.h"
 #include "tools/update_images.h"
 
 extern char** environ;
@@ -764,6 +765,48 @@ TEST_F(ShellGuiTest, ARecentFileThatEndsEarlyIsReportedAndANewDocumentStarts) {
   // The entry is forgotten, so the next start is not stopped by it again.
   EXPECT_FALSE(Profile().Find(platform::kRecentFileListSection, "File1"));
   EXPECT_TRUE(std::filesystem::is_regular_file(truncated));
+}
+
+// A profile that cannot be read (here: write-only, to this thread as to a user who is not
+// root) is reported once, and the run writes nothing into it: not Fast update, not a recent
+// file, not the window's place, not the port mapping.
+TEST_F(ShellGuiTest, AProfileThatCannotBeReadIsReportedOnceAndKeptAsItWas) {
+  const std::string kept =
+      "[Recent File List]\nFile1=" + dir_ + "/box.gdb\n\n[Ports]\nCOM3=/dev/ttyUSB7\n";
+  std::filesystem::create_directories(dir_ + "/config");
+  std::ofstream(options_.profile_path, std::ios::binary) << kept;
+  std::filesystem::permissions(options_.profile_path, std::filesystem::perms::owner_write);
+  {
+    zelvo::testing::AsUnprivilegedUser as_a_user;
+    ASSERT_TRUE(as_a_user.ok());
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_NE(prompts_.messages[0].find(options_.profile_path), std::string::npos);
+    EXPECT_NE(prompts_.messages[0].find("Permission denied"), std::string::npos);
+    EXPECT_EQ(frame->GetTitle().utf8_string(), "Untitled - zelvoGDB");
+
+    EXPECT_TRUE(frame->ProcessCommand(command::kFastUpdate));
+    EXPECT_TRUE(TheApp().fast_update());
+    TheApp().AddRecentFile(dir_ + "/other.gdb");
+    MessageBoxWatch boxes;
+    WhileModal(
+        "Ports", [&] { EXPECT_TRUE(frame->ProcessCommand(command::kSetupPorts)); },
+        [&](wxDialog* dialog) {
+          EXPECT_NE(dialog->FindWindow("NotSaved"), nullptr);
+          auto* com2 = dynamic_cast<wxComboBox*>(dialog->FindWindow("COM2"));
+          ASSERT_NE(com2, nullptr);
+          com2->SetValue("/dev/ttyACM0");
+          EXPECT_TRUE(Click(dialog, wxID_OK));
+        });
+    EXPECT_TRUE(boxes.messages.empty());
+    ASSERT_TRUE(Close(frame));
+    EXPECT_EQ(prompts_.messages.size(), 1u) << "told once";
+  }
+  std::filesystem::permissions(options_.profile_path, std::filesystem::perms::owner_read |
+                                                          std::filesystem::perms::owner_write);
+  std::ifstream in(options_.profile_path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kept);
 }
 
 TEST_F(ShellGuiTest, TheProfilesPortsSectionMapsTheSerialPorts) {

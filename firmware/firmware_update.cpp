@@ -1,6 +1,7 @@
 #include "firmware/firmware_update.h"
 
 #include <array>
+#include <vector>
 
 #include "firmware/block_flash_writer.h"
 #include "firmware/flash_record_writer.h"
@@ -18,6 +19,8 @@ constexpr const char* kTextProgramming = "Firmware: Programming Flash ...";
 constexpr const char* kTextProgress = "Firmware: Programming Flash ... ( %u%% )";
 constexpr const char* kTextProgrammingFailed = "Firmware: Programming Flash ... failed!";
 constexpr const char* kTextProgrammingPassed = "Firmware: Programming Flash ... passed!";
+constexpr const char* kTextBlocksNotTaken =
+    "Firmware: The loader does not take large blocks, programming record by record ...";
 
 // One read takes at most this many characters of a line.
 constexpr size_t kLineChars = 255;
@@ -46,6 +49,47 @@ std::string FormatPercent(const std::string& format, unsigned value) {
   return text;
 }
 
+// The progress of the lines read, shown only once their records are in flash: a line whose
+// records are held back for a block waits with its percentage until that block is programmed,
+// so the texts come as record by record shows them, on success and when a block fails.
+class HeldProgress {
+ public:
+  HeldProgress(uint64_t length, platform::StatusLine& status) : length_(length), status_(status) {}
+
+  // The progress after the line that ends at `position`; held back while `hold`.
+  void Show(uint64_t position, bool hold = false) {
+    if (!hold) {
+      Release();
+      ShowProgressPercent(length_, position, kTextProgress, status_);
+      return;
+    }
+    // Only a new percentage can change what is shown; the first position is always kept (see
+    // ReleaseFirst). So at most 101 positions wait.
+    if (held_.empty() || Percent(position) != Percent(held_.back())) held_.push_back(position);
+  }
+  bool waiting() const { return !held_.empty(); }
+  // Shows the progress of every line held back.
+  void Release() {
+    for (uint64_t position : held_) ShowProgressPercent(length_, position, kTextProgress, status_);
+    held_.clear();
+  }
+  // Shows the progress of the first line held back alone: the line at which record by record
+  // would have stopped when the block that begins with its record fails.
+  void ReleaseFirst() {
+    if (!held_.empty()) ShowProgressPercent(length_, held_.front(), kTextProgress, status_);
+    held_.clear();
+  }
+
+ private:
+  uint16_t Percent(uint64_t position) const {
+    return static_cast<uint16_t>(length_ == 0 ? 100 : position * 100 / length_);
+  }
+
+  uint64_t length_;
+  platform::StatusLine& status_;
+  std::vector<uint64_t> held_;
+};
+
 }  // namespace
 
 uint16_t LastProgressPercent() {
@@ -65,6 +109,7 @@ void ShowProgressPercent(uint64_t length, uint64_t position, const std::string& 
 }
 
 int RecordByRecordWriter::Write(const PaddedRecord& record) {
+  ++programs_sent_;
   return ProgramFlash(record.address, static_cast<uint16_t>(record.count), record.bytes);
 }
 
@@ -95,14 +140,32 @@ int UpdateFirmware(uint16_t version, platform::StatusLine& status, FirmwareWrite
   FlashRecordWriter& writer = mode == FirmwareWriteMode::kBlocks
                                   ? static_cast<FlashRecordWriter&>(in_blocks)
                                   : static_cast<FlashRecordWriter&>(record_by_record);
+  HeldProgress progress(length, status);
+  // Programs what is held back; its lines' progress shows once their records are in flash.
+  auto flush = [&] {
+    int result = writer.Flush();
+    if (result == 0) progress.Release();
+    return result;
+  };
   // Reads the next line. Records held back are programmed before a read error passes on, so
   // the flash holds every record before the unreadable part either way.
   auto read_line = [&](std::string& line) {
     try {
       return file.ReadString(line, kLineChars);
     } catch (const platform::FileException&) {
-      writer.Flush();
+      flush();
       throw;
+    }
+  };
+  // A programming failed at once. When it was a block's, the texts are those of the update
+  // record by record failing at the block's first record: the progress of that record's line
+  // and no further.
+  auto fail = [&] {
+    status.SetText(kTextProgrammingFailed);
+    if (progress.waiting()) {
+      progress.ReleaseFirst();
+    } else {
+      progress.Show(file.GetPosition());
     }
   };
 
@@ -118,24 +181,41 @@ int UpdateFirmware(uint16_t version, platform::StatusLine& status, FirmwareWrite
       // the buffer.
       size_t padded = static_cast<size_t>(count);
       while (padded % 4 != 0 && padded < data.size()) data[padded++] = 0xFF;
+      const size_t sent_before = writer.programs_sent();
       result = writer.Write({address, data.data(), padded, padded != static_cast<size_t>(count)});
-      if (result != 0) status.SetText(kTextProgrammingFailed);
+      if (result == 0 && writer.programs_sent() != sent_before) {
+        // The block held back before this record is in flash (this record now waits, or went
+        // on its own).
+        progress.Release();
+      }
     } else if (count < 0) {
       // Every record before this line is programmed, as record by record; a record held back
       // that fails now fails the update with its own code, as it would have done before.
-      result = writer.Flush();
-      if (result != 0) {
-        status.SetText(kTextProgrammingFailed);
-      } else {
-        result = kUpdateFileUnusable;
-      }
+      result = flush();
+      if (result == 0) result = kUpdateFileUnusable;
     }
-    ShowProgressPercent(length, file.GetPosition(), kTextProgress, status);
+    if (result != 0 && in_blocks.first_block_not_taken()) break;
+    if (result != 0 && result != kUpdateFileUnusable) {
+      fail();
+      break;
+    }
+    progress.Show(file.GetPosition(), writer.holding());
     if (result != 0) break;
   }
   if (result == 0) {
-    result = writer.Flush();
-    if (result != 0) status.SetText(kTextProgrammingFailed);
+    result = flush();
+    if (result != 0 && !in_blocks.first_block_not_taken()) {
+      status.SetText(kTextProgrammingFailed);
+      progress.ReleaseFirst();
+    }
+  }
+
+  if (in_blocks.first_block_not_taken()) {
+    // A loader that cannot take blocks this large: say so, and write the file the standard way,
+    // from a fresh erase, so that nothing of the block stays in flash.
+    status.SetText(kTextBlocksNotTaken);
+    file.Close();
+    return UpdateFirmware(version, status, FirmwareWriteMode::kRecordByRecord);
   }
 
   // A file that was cut short or written over while it was read has not been programmed as a

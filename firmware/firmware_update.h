@@ -39,9 +39,13 @@ inline constexpr uint32_t kFirmwareMarkerAddress = 0x01040000;
 // With FirmwareWriteMode::kBlocks the records go to the box in blocks of up to 1488 bytes
 // (BlockFlashWriter, firmware/block_flash_writer.h) instead of one ProgramFlash each: the same
 // bytes at the same addresses, so the same flash, in far fewer requests; for a loader that takes
-// requests that large. Everything else is as record by record: the erases, the texts and their
-// percentages (by file position, per line as read), the codes, the file checks and the marker
-// last. A line that does not decode has the records before it programmed first.
+// requests that large. The first block is read back at once; when the loader refuses it or holds
+// other bytes, the update says so ("Firmware: The loader does not take large blocks, programming
+// record by record ...") and starts again record by record, from a fresh erase. Everything else
+// is as record by record: the erases, the texts and their percentages (a line's percentage shows
+// once its records are in flash, so a failing block shows those of record by record failing at
+// the block's first record), the codes, the file checks and the marker last. A line that does
+// not decode has the records before it programmed first.
 enum class FirmwareWriteMode { kRecordByRecord, kBlocks };
 int UpdateFirmware(uint16_t version, platform::StatusLine& status,
                    FirmwareWriteMode mode = FirmwareWriteMode::kRecordByRecord);

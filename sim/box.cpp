@@ -108,7 +108,8 @@ uint64_t Box::FlashWorkUs(uint8_t opcode, const Bytes& payload) const {
 }
 
 bool Box::Dead() const {
-  return faults_.stop_after_requests >= 0 && requests_handled_ >= faults_.stop_after_requests;
+  return (faults_.stop_after_requests >= 0 && requests_handled_ >= faults_.stop_after_requests) ||
+         powered_off();
 }
 
 void Box::ApplyScheduled(uint64_t now_us) {
@@ -211,6 +212,7 @@ void Box::HandleFrame(const Bytes& message, uint64_t arrival_us, uint32_t baud) 
   ++requests_handled_;
   // The no-final-ping fault: the first ping at a new rate is heard but never answered.
   if (opcode == kOpPing && final_ping && faults_.no_final_ping) return;
+  if (powered_off()) return;  // the power failed before the reply could go out
   SendReply(message[0], opcode, std::move(*content), arrival_us + work_us);
 }
 
@@ -428,7 +430,7 @@ Box::Bytes Box::ProgramFlash(const Bytes& payload) {
     } else if (covers_failing) {
       status = FlashStatus::kDeviceFault;
     } else {
-      status = flash_.Program(address, data, count);
+      status = flash_.Program(address, data, KeptProgramBytes(count));
       if (status == FlashStatus::kOk && count > 0) {
         ++state_version_;
         for (uint16_t i = 0; i < count; ++i) program_checksum_ += data[i];
@@ -499,6 +501,34 @@ Box::Bytes Box::EraseLogic() {
   logic_.Erase();
   ++state_version_;
   return Bytes{kOpEraseLogic, kLogicOk};
+}
+
+// ---- Power ----
+
+bool Box::powered_off() const {
+  return faults_.power_cut_after_requests >= 0 &&
+         requests_handled_ >= faults_.power_cut_after_requests;
+}
+
+void Box::RestartAfterPowerCut() {
+  faults_.power_cut_after_requests = -1;
+  listen_rate_ = kDefaultRate;
+  in_firmware_ = false;
+  saw_wake_first_ = false;
+  awaiting_final_ping_ = false;
+  logic_.set_access(false);
+  receiver_.Reset();
+  after_reply_ = {};
+  scheduled_ = {};
+  output_.clear();
+  reply_counter_ = 0;
+}
+
+uint16_t Box::KeptProgramBytes(uint16_t count) const {
+  if (faults_.keeps_block_bytes > 0 && count > faults_.keeps_block_bytes) {
+    return static_cast<uint16_t>(faults_.keeps_block_bytes);
+  }
+  return count;
 }
 
 }  // namespace zelvo::sim

@@ -159,6 +159,12 @@ class Box final : public platform::LinePeer {
   // Installs random faults and seeds their generator afresh.
   void SetRandomFaults(const RandomFaults& random);
 
+  // Power back after a cut (Faults::power_cut_after_requests, which this clears): the flash,
+  // the logic device's fuses and the identity settings stay; the rest of the box starts afresh
+  // in its loader, listening at kDefaultRate, logic access off, nothing half received or sent.
+  void RestartAfterPowerCut();
+  bool powered_off() const;
+
   // Every request understood, in order of arrival.
   const std::vector<LoggedRequest>& requests() const { return log_; }
   void ClearRequests() { log_.clear(); }
@@ -212,6 +218,8 @@ class Box final : public platform::LinePeer {
   uint32_t ProcessingMs(uint8_t opcode) const;
   uint64_t FlashWorkUs(uint8_t opcode, const Bytes& payload) const;
   bool Dead() const;
+  // How many of the `count` bytes of a ProgramFlash the loader really programs.
+  uint16_t KeptProgramBytes(uint16_t count) const;
 
   FlashMemory flash_;
   LogicDevice logic_;

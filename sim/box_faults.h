@@ -90,6 +90,14 @@ struct Faults {
 
   // The box dies: after this many requests it takes in nothing more (-1: never).
   int stop_after_requests = -1;
+
+  // A loader that takes large blocks in name only: a ProgramFlash of more than this many bytes
+  // is answered with status 0, but only its first this-many bytes are programmed (0: off).
+  int keeps_block_bytes = 0;
+  // The power fails right after this many requests (counted as Box::requests_handled()): the
+  // last one is carried out, its reply never sent, and the box hears nothing more until
+  // Box::RestartAfterPowerCut() (-1: never).
+  int power_cut_after_requests = -1;
 };
 
 }  // namespace zelvo::sim

@@ -267,6 +267,13 @@ const std::vector<std::pair<std::string, OptionSpec>>& Specs() {
         [](const std::string& v, SimOptions& o) {
           return Count(v, o.faults.max_transfer_bytes) && o.faults.max_transfer_bytes > 0;
         }}},
+      {"--keep-block-bytes",
+       {"N",
+        "fault: a loader that answers a larger flash program with status 0 but programs only "
+        "its first N bytes",
+        [](const std::string& v, SimOptions& o) {
+          return Count(v, o.faults.keeps_block_bytes) && o.faults.keeps_block_bytes > 0;
+        }}},
       // Faults of the logic device.
       {"--bad-programmed-row",
        {"R", "fault: row R's programmed-verification image differs",

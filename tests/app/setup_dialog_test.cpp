@@ -263,27 +263,23 @@ TEST_F(SetupDialogTest, FastUpdateWritesTheSameFlashInBlocks) {
   EXPECT_EQ(Text(id::kLogicCurrentDisplay), "0.12");
 }
 
-TEST_F(SetupDialogTest, FastUpdateOnALoaderForSmallTransfersFailsAsAnyFailedProgramming) {
-  updates_.Firmware(105, 4096);
+TEST_F(SetupDialogTest, FastUpdateOnALoaderThatDoesNotTakeLargeBlocksPassesRecordByRecord) {
+  const tools::FirmwareImage firmware = updates_.Firmware(105, 4096);
   updates_.Logic(12);
-  box_.faults().max_transfer_bytes = 256;
+  box_.faults().keeps_block_bytes = 256;
   dlg_.SetFastUpdate(true);
   OpenAndConnect();
   dlg_.OnUpdate();
-  EXPECT_EQ(Messages(), Texts{"Firmware update failed!"});
-  EXPECT_EQ(window_.recorder().status(), "Updating firmware and logic failed!");
+  ExpectUpdatePassedWith(firmware);
   Texts statuses = Statuses();
-  ASSERT_GE(statuses.size(), 2u);
-  EXPECT_EQ(statuses[statuses.size() - 2], "Firmware: Programming Flash ... failed!");
-  EXPECT_EQ(Count('l'), 0) << "no logic programmed";
-  EXPECT_EQ(Text(id::kFirmwareCurrentDisplay), "unknown");
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(),
+                       "Firmware: The loader does not take large blocks, programming record by "
+                       "record ..."),
+            1);
+  EXPECT_EQ(Count('g'), 6) << "erased again before the records";
+  EXPECT_EQ(Count('e'), 1) << "the first block read back, once";
+  EXPECT_EQ(Text(id::kFirmwareCurrentDisplay), "1.05");
   ExpectCursorBackToNormal();
-
-  // The standard update takes the file on the same box.
-  dlg_.SetFastUpdate(false);
-  window_.ClearEvents();
-  dlg_.OnUpdate();
-  EXPECT_EQ(window_.recorder().status(), "Updating firmware and logic passed!");
 }
 
 TEST_F(SetupDialogTest, BoxNeedingTheOtherLogicFileFailsWhenItIsMissing) {

@@ -551,22 +551,93 @@ TEST_F(BlockUpdateTest, BadFilesFailAtTheSameLineWithTheSameTextsAndFlash) {
   EXPECT_FALSE(HasMarker(actual));
 }
 
-TEST_F(BlockUpdateTest, ALoaderThatRefusesLargeBlocksFailsTheUpdateAsARefusedRecordDoes) {
+// What the box was asked, in order: an opcode and an address each.
+std::vector<std::pair<uint8_t, uint32_t>> Asked(const sim::Box& box) {
+  std::vector<std::pair<uint8_t, uint32_t>> asked;
+  for (const sim::LoggedRequest& r : box.requests()) {
+    uint32_t address = r.payload.size() >= 4
+                           ? uint32_t{r.payload[0]} << 24 | uint32_t{r.payload[1]} << 16 |
+                                 uint32_t{r.payload[2]} << 8 | r.payload[3]
+                           : 0;
+    asked.emplace_back(r.opcode, address);
+  }
+  return asked;
+}
+
+TEST_F(BlockUpdateTest, ALoaderThatDoesNotTakeLargeBlocksGetsTheFileRecordByRecordAfterOneCheck) {
+  constexpr const char* kNotTakenText =
+      "Firmware: The loader does not take large blocks, programming record by record ...";
   tools::FirmwareImageOptions options;
   options.version = 7;
   options.size = 4096;
   WriteFirmware(7, tools::MakeFirmwareImage(options)->text);
-  box_.faults().max_transfer_bytes = 256;
-  const Outcome actual = InBlocks(7);
-  EXPECT_EQ(actual.code, kProgramFailed);
-  // Failed at once (then maybe the progress of the line that found it) and again at the end.
-  EXPECT_EQ(actual.texts.back(), kFailedText);
-  EXPECT_EQ(Failures(actual), 2);
-  EXPECT_EQ(actual.programs.size(), 1u);
-  EXPECT_FALSE(HasMarker(actual));
-  EXPECT_EQ(box_.firmware_raw_version(), 0);
-  // Record by record, the same box takes the file.
-  EXPECT_EQ(RecordByRecord(7).code, 0);
+  const Outcome standard = RecordByRecord(7);
+  const auto standard_asked = Asked(box_);
+  ASSERT_EQ(standard.code, 0);
+
+  struct Case {
+    const char* what;
+    void (*set)(sim::Faults&);
+    bool read_back;  // the block was taken, so it is read back
+  };
+  const Case cases[] = {
+      {"refuses blocks over 256 bytes", [](sim::Faults& f) { f.max_transfer_bytes = 256; }, false},
+      {"answers 0 but keeps 256 bytes", [](sim::Faults& f) { f.keeps_block_bytes = 256; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    box_.faults() = {};
+    c.set(box_.faults());
+    const Outcome actual = InBlocks(7);
+    EXPECT_EQ(actual.code, 0);
+    EXPECT_TRUE(actual.flash == standard.flash);
+    EXPECT_EQ(box_.firmware_raw_version(), 0x3007);
+    // Erased, the one block, its read-back when it was taken, then nothing but the standard
+    // update from its erase on.
+    auto expected_asked = decltype(standard_asked){
+        {'g', 0x01040000}, {'g', 0x01080000}, {'g', 0x010C0000}, {'h', 0x01040004}};
+    if (c.read_back) expected_asked.push_back({'e', 0x01040004});
+    expected_asked.insert(expected_asked.end(), standard_asked.begin(), standard_asked.end());
+    EXPECT_EQ(Asked(box_), expected_asked);
+    EXPECT_GT(actual.programs[0].data.size(), 256u);
+    // Said once, with no failure, and followed by the standard update's own texts.
+    ASSERT_EQ(std::count(actual.texts.begin(), actual.texts.end(), kNotTakenText), 1);
+    EXPECT_EQ(Failures(actual), 0);
+    const auto said = std::find(actual.texts.begin(), actual.texts.end(), kNotTakenText);
+    EXPECT_EQ(std::vector<std::string>(said + 1, actual.texts.end()), standard.texts);
+  }
+
+  // A loader that takes the block reads it back once, and nothing else is added.
+  box_.faults() = {};
+  InBlocks(7);
+  const auto asked = Asked(box_);
+  EXPECT_EQ(std::count_if(asked.begin(), asked.end(), [](auto& a) { return a.first == 'e'; }), 1);
+  EXPECT_EQ(std::count_if(asked.begin(), asked.end(), [](auto& a) { return a.first == 'g'; }), 3);
+  EXPECT_EQ(asked[4], std::make_pair(uint8_t{'e'}, uint32_t{0x01040004}));
+}
+
+TEST_F(BlockUpdateTest, AFailingBlockShowsTheTextsOfRecordByRecordFailingAtItsFirstRecord) {
+  tools::FirmwareImageOptions options;
+  options.version = 8;
+  options.size = 64 * 1024;
+  WriteFirmware(8, tools::MakeFirmwareImage(options)->text);
+  // Each block of the file fails in turn at its first byte: the second, one in the middle and
+  // the last (before the marker).
+  const std::vector<Programmed> blocks = InBlocks(8).programs;
+  ASSERT_GT(blocks.size(), 20u);
+  for (size_t index : {size_t{1}, blocks.size() / 2, blocks.size() - 2}) {
+    const uint32_t failing = blocks[index].address;
+    SCOPED_TRACE(failing);
+    box_.faults().failing_program_at = failing;
+    const Outcome expected = RecordByRecord(8);
+    box_.faults().failing_program_at = failing;
+    const Outcome actual = InBlocks(8);
+    ASSERT_EQ(actual.programs.size(), index + 1);
+    EXPECT_EQ(expected.code, kProgramFailed);
+    EXPECT_EQ(actual.code, kProgramFailed);
+    EXPECT_EQ(actual.texts, expected.texts);
+    EXPECT_TRUE(actual.flash == expected.flash);
+  }
 }
 
 class EraseAllFlashTest : public FirmwareUpdateTest {};

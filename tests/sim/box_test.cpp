@@ -613,6 +613,52 @@ TEST_F(SimBox, DiesAfterItsLastRequest) {
   EXPECT_EQ(box_.requests().size(), 2u);
 }
 
+TEST_F(SimBox, APowerCutKeepsTheLastWriteButNotItsReplyAndTheRestartKeepsTheMemories) {
+  // At 38400 baud, in the middle of a logic pass, with the firmware left running: all of which
+  // the restart forgets, while flash and fuses stay.
+  wire_.Message(kPing, 9600);
+  wire_.Message(SetSpeedMessage(38400), 9600);
+  ASSERT_EQ(wire_.Content({'i', 1}, 38400).at(1), kLogicOk);
+  const std::string row(LogicDevice::kRowLength, '0');
+  box_.faults().power_cut_after_requests = box_.requests_handled() + 2;
+  ASSERT_EQ(wire_.Content(Cat({'l', 5}, Text(row)), 38400).at(1), kLogicOk);
+  EXPECT_THAT(wire_.Request(ProgramContent(0x01050000, {0x12, 0x34, 0x56, 0x78}), 38400), IsEmpty())
+      << "carried out, but the power failed before the reply";
+  EXPECT_TRUE(box_.powered_off());
+  EXPECT_THAT(wire_.Message(kPing, 38400), IsEmpty());
+  EXPECT_THAT(wire_.Message(kPing, 9600), IsEmpty());
+  EXPECT_EQ(box_.flash().At(0x01050003), 0x78);
+
+  box_.RestartAfterPowerCut();
+  EXPECT_FALSE(box_.powered_off());
+  EXPECT_EQ(box_.faults().power_cut_after_requests, -1);
+  EXPECT_THAT(wire_.Message(kPing, 38400), IsEmpty()) << "back at the power-up rate";
+  EXPECT_THAT(wire_.Message(kPing, 9600), ElementsAre(kPing));
+  EXPECT_EQ(box_.flash().Read(0x01050000, 4), (Bytes{0x12, 0x34, 0x56, 0x78}));
+  EXPECT_EQ(box_.logic().row(5), row);
+  EXPECT_FALSE(box_.logic().access());
+  EXPECT_EQ(wire_.Content(Cat({'l', 6}, Text(row)), 9600).at(1), kLogicNoAccess)
+      << "access starts off";
+
+  // A box left in its firmware comes back in its loader.
+  EXPECT_THAT(wire_.Content({'q'}), ElementsAre('q'));
+  box_.faults().power_cut_after_requests = box_.requests_handled();
+  box_.RestartAfterPowerCut();
+  EXPECT_THAT(wire_.Message(kPing, 9600), ElementsAre(kPing));
+}
+
+TEST_F(SimBox, ALoaderThatKeepsPartOfALargeBlockStillAnswersStatusZero) {
+  box_.faults().keeps_block_bytes = 256;
+  // Larger than it keeps: accepted, but only the first 256 bytes land.
+  EXPECT_EQ(wire_.Content(ProgramContent(0x01050000, Bytes(260, 0x00))).at(1), 0x00);
+  EXPECT_EQ(box_.flash().Read(0x01050000, 256), Bytes(256, 0x00));
+  EXPECT_EQ(box_.flash().Read(0x01050100, 4), Bytes(4, 0xFF));
+  // Up to that size it programs everything, and it reads back large blocks in full.
+  EXPECT_EQ(wire_.Content(ProgramContent(0x01060000, Bytes(256, 0x11))).at(1), 0x00);
+  EXPECT_EQ(box_.flash().Read(0x01060000, 256), Bytes(256, 0x11));
+  EXPECT_EQ(wire_.Content(ReadContent(0x01050000, 1488)).size(), 7u + 1488);
+}
+
 TEST_F(SimBox, RandomFaultsRepeatWithTheirSeed) {
   RandomFaults random;
   random.seed = 7;

@@ -22,6 +22,8 @@ TEST(SimOptions, ReadsValuesAndSwitches) {
                    "12",
                    "--max-transfer",
                    "256",
+                   "--keep-block-bytes",
+                   "512",
                    "--state",
                    "box.txt",
                    "--serial",
@@ -68,6 +70,7 @@ TEST(SimOptions, ReadsValuesAndSwitches) {
   EXPECT_EQ(o.processing_ms, 5u);
   EXPECT_EQ(o.processing_us_per_byte, 12u);
   EXPECT_EQ(o.faults.max_transfer_bytes, 256);
+  EXPECT_EQ(o.faults.keeps_block_bytes, 512);
   EXPECT_EQ(o.state_file, "box.txt");
   EXPECT_EQ(o.serial, "123456789C");
   EXPECT_EQ(o.loader_version, 0x0105);
@@ -146,6 +149,7 @@ TEST(SimOptions, RefusesWhatItCannotUse) {
       {"--reply-header", "fixed-on-failure:"},
       {"--reply-header", "random:10"},
       {"--max-transfer", "0"},
+      {"--keep-block-bytes", "0"},
       {"--processing-us-per-byte", "-1"},
   };
   for (const auto& args : bad) {

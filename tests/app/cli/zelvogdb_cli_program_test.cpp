@@ -188,17 +188,26 @@ TEST_F(CliProgramTest, FastUpdateLeavesTheBoxAsTheStandardUpdateDoesAndVerifies)
   EXPECT_TRUE(states[0] == states[1]) << "the fast update left another flash";
 }
 
-TEST_F(CliProgramTest, FastUpdateOnALoaderForSmallTransfersFailsWithTheDialogsTexts) {
-  SimProcess sim;
-  std::string pty = StartBox(sim, {"--max-transfer", "256"});
-  WriteFirmware();
-  CliRun run = RunCli({"update", "--port", pty, "--fast"}, Env());
-  EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
-  EXPECT_THAT(run.out, HasSubstr("Firmware: Programming Flash ... failed!\n"
-                                 "zelvoGDB Setup: Firmware update failed!\n"
-                                 "Updating firmware and logic failed!\n"));
-  run = RunCli({"update", "--port", pty}, Env());
-  EXPECT_EQ(run.exit_code, 0) << "without --fast the same box takes it: " << run.out;
+TEST_F(CliProgramTest, FastUpdateOnALoaderThatDoesNotTakeLargeBlocksSaysSoAndPasses) {
+  // A loader that refuses large blocks, and one that answers 0 but keeps only 256 bytes of
+  // them (its flash is read back whole by --verify).
+  for (const char* fault : {"--max-transfer", "--keep-block-bytes"}) {
+    SCOPED_TRACE(fault);
+    const bool verify = std::string(fault) == "--keep-block-bytes";
+    SimProcess sim;
+    std::string pty = StartBox(sim, {fault, "256"});
+    WriteFirmware();
+    std::vector<std::string> args = {"update", "--port", pty, "--fast"};
+    if (verify) args.push_back("--verify");
+    CliRun run = RunCli(args, Env());
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_THAT(run.out, HasSubstr("Firmware: The loader does not take large blocks, programming "
+                                   "record by record ...\nFirmware: Erasing Flash ...\n"));
+    EXPECT_THAT(run.out, HasSubstr("Updating firmware and logic passed!"));
+    if (verify) {
+      EXPECT_THAT(run.out, HasSubstr("Verifying firmware ... passed!"));
+    }
+  }
 }
 
 TEST_F(CliProgramTest, AFailingFlashEraseFailsTheUpdateWithTheDialogsTexts) {

@@ -26,6 +26,19 @@ took "the Linux build and suite"
 # Root passes file permission bits and a terminal's exclusive mode: these tests show what every
 # other user meets (tests/support/run_as_nonroot.sh).
 echo "== tests as a user who is not root"
+if [ "$(id -u)" -eq 0 ]; then
+  # The user nobody must reach the build directory: where it lies below a private folder (a
+  # home directory of mode 700), the folders on the way get search permission only (o+x: no
+  # listing, no reading), and are named here.
+  dir=$(pwd -P)
+  while [ "$dir" != "/" ]; do
+    if ! setpriv --reuid=nobody --regid=nogroup --clear-groups -- test -x "$dir"; then
+      echo "letting other users pass through $dir (chmod o+x)"
+      chmod o+x "$dir"
+    fi
+    dir=$(dirname "$dir")
+  done
+fi
 ctest --preset default -j2 --timeout 300 -L nonroot
 took "the tests as a user who is not root"
 [ "${1:-}" = "--quick" ] && exit 0

@@ -1,19 +1,8 @@
 #include "app/setup_dialog.h"
 
-#include <cctype>
-
 #include "app/setup_dialog_template.h"
-#include "firmware/firmware_update.h"
-#include "firmware/update_files.h"
-#include "link/loader_handshake.h"
-#include "link/serial_channel.h"
 #include "loader/device_identity.h"
-#include "loader/loader_commands.h"
-#include "logic/logic_sequences.h"
 #include "netsetup/ip_address.h"
-#include "netsetup/setup_block.h"
-#include "platform/text_file.h"
-#include "platform/wait_cursor_level.h"
 
 namespace zelvo {
 namespace {
@@ -22,13 +11,9 @@ namespace id = zelvo::setup_dialog;
 using platform::MessageButtons;
 using platform::MessageIcon;
 
-constexpr int kConnectAttempts = 10;
-constexpr size_t kAddressChars = 15;
-
-// One level of the counted wait cursor, ended when the scope is left by any way.
 }  // namespace
 
-CSetupDlg::CSetupDlg(platform::ui::DialogWindow& window) : Dialog(window) {
+CSetupDlg::CSetupDlg(platform::ui::DialogWindow& window) : Dialog(window), session_(window) {
   OnCommand(id::kConnectButton, [this] { OnConnect(); });
   OnCommand(id::kTransmitButton, [this] { OnTransmit(); });
   OnCommand(id::kCurrentButton, [this] { OnCurrent(); });
@@ -77,7 +62,7 @@ void CSetupDlg::DoDataExchange(platform::ui::DataExchange& dx) {
   dx.MaxChars(kAddressChars);
   dx.Text(id::kMacAddressDisplay, mac_address);
   if (dx.from_controls() && !dx.failed() && ParseIpAddress(box_ip_address) == kInvalidIpAddress) {
-    feedback().MessageBox("Invalid IP address!", platform::kApplicationTitle,
+    feedback().MessageBox(kInvalidIpAddressText, platform::kApplicationTitle,
                           MessageIcon::kExclamation, MessageButtons::kOk);
     dx.Fail();
   }
@@ -89,8 +74,9 @@ void CSetupDlg::OnInitDialog() {
   loader_version = 0;
   firmware_current_version = 0;
   logic_current_version = 0;
-  firmware_newest_version = NewestUpdateVersion("ZV9SWDGD");
-  logic_newest_version = NewestUpdateVersion("SWDJED20");
+  const NewestVersions& newest = session_.LookUpNewestVersions();
+  firmware_newest_version = newest.firmware;
+  logic_newest_version = newest.logic;
   if (firmware_newest_display_ != nullptr) {
     firmware_newest_display_->SetWindowText(FormatVersion(firmware_newest_version));
   }
@@ -104,16 +90,13 @@ void CSetupDlg::OnInitDialog() {
   }
 }
 
-int CSetupDlg::ReadIdentity() {
-  DeviceIdentity identity{loader_version, firmware_current_version, logic_current_version,
-                          serial_number};
-  int rc = ReadDeviceIdentity(identity);
+void CSetupDlg::TakeIdentity() {
+  const DeviceIdentity& identity = session_.identity();
   loader_version = identity.loader_version;
   firmware_current_version = identity.firmware_version;
   logic_current_version = identity.logic_version;
   serial_number = identity.serial_number;
   mac_address = MacAddressText(serial_number);
-  return rc;
 }
 
 void CSetupDlg::ShowCurrentVersions() {
@@ -128,53 +111,18 @@ void CSetupDlg::ShowCurrentVersions() {
   }
 }
 
-bool CSetupDlg::UpdateNeeded() const {
-  return firmware_newest_version != firmware_current_version ||
-         logic_newest_version != logic_current_version;
-}
-
 void CSetupDlg::ApplyUpdateRule() {
-  if (update_button_ != nullptr) update_button_->EnableWindow(UpdateNeeded());
+  if (update_button_ != nullptr) update_button_->EnableWindow(session_.UpdateNeeded());
 }
 
 void CSetupDlg::OnConnect() {
   if (!UpdateData(true)) return;
-  platform::WaitCursorLevel wait(feedback());
-  SetStatus("Connecting to ZELVO Loader ...");
-  int rc = 0;
-  for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
-    connect_failure_ = ConnectFailure();
-    connect_failure_.port_index = port_index;
-    rc = OpenLoaderLink(port_index, speed_index);
-    connect_failure_.link_result = rc;
-    if (rc != 0) {
-      connect_failure_.open_error = SerialChannel::LastOpenError();
-      connect_failure_.open_detail = SerialChannel::LastOpenDetail();
-    }
-    if (rc == 0) rc = connect_failure_.identity_result = ReadIdentity();
-    if (rc == 0) {
-      UpdateData(false);
-      ShowCurrentVersions();
-      break;
-    }
-    CloseLink();
-  }
-  wait.End();
-  if (rc != 0 || loader_version == 0) {
-    connect_failure_.no_box = rc == 0;
-    CloseLink();
-    std::string message =
-        rc != 0 ? "Cannot connect to ZELVO loader!" : "There is no ZELVO9 connected!";
-    if (rc != 0 && explain_connect_failure_) {
-      std::string cause = ConnectFailureCause(connect_failure_);
-      cause[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(cause[0])));
-      message += "\n\n" + cause + ".";
-    }
-    feedback().ShowMessage(message);
-    SetStatus("Connecting to ZELVO loader failed!");
-    return;
-  }
-  SetStatus("Connecting to ZELVO Loader passed!");
+  const ConnectOutcome outcome = session_.Connect(ComPortTarget(port_index, port_mapping_),
+                                                  speed_index, explain_connect_failure_);
+  connect_failure_ = outcome.failure;
+  TakeIdentity();
+  if (!outcome.connected()) return;
+  UpdateData(false);
   ShowCurrentVersions();
   connected_ = true;
   if (connect_button_ != nullptr) connect_button_->EnableWindow(false);
@@ -185,77 +133,19 @@ void CSetupDlg::OnConnect() {
 }
 
 void CSetupDlg::OnCurrent() {
-  platform::WaitCursorLevel wait(feedback());
-  SetStatus("Reading current versions, please wait.");
-  int rc = ReadIdentity();
-  if (rc == 0) {
-    UpdateData(false);
-    ShowCurrentVersions();
-  }
-  wait.End();
-  if (rc == 0) {
-    SetStatus("Reading current versions passed!");
-    ApplyUpdateRule();
-  } else {
-    feedback().ShowMessage("Communication with ZELVO failed!");
-    SetStatus("Reading current versions failed!");
-  }
-}
-
-namespace {
-
-// What a user can do about an update file that could not be read to its end.
-std::string UnreadableFileText(const platform::FileException& e) {
-  return std::string("The update file could not be read (") + e.what() +
-         "): check the disk, or copy the update files again.";
-}
-
-}  // namespace
-
-int CSetupDlg::UpdateFirmwarePart() {
-  int rc = 0;
-  std::string reason;
-  try {
-    rc = UpdateFirmware(
-        firmware_newest_version, feedback().Status(),
-        fast_update_ ? FirmwareWriteMode::kBlocks : FirmwareWriteMode::kRecordByRecord);
-  } catch (const platform::FileException& e) {
-    // The file could not be read to its end (a vanished disk, say): a failed update, told in
-    // the one message box, with what to do about it.
-    reason = "\n\n" + UnreadableFileText(e);
-    rc = kUpdateFileUnusable;
-  }
-  if (rc != 0) feedback().ShowMessage("Firmware update failed!" + reason);
-  return rc;
-}
-
-bool CSetupDlg::UpdateLogicPart() {
-  try {
-    return LogicUpdateSequence(logic_newest_version, serial_number, feedback());
-  } catch (const platform::FileException& e) {
-    feedback().ShowMessage(UnreadableFileText(e));
-    return false;
-  }
+  if (!session_.ReadIdentity().ok()) return;
+  TakeIdentity();
+  UpdateData(false);
+  ShowCurrentVersions();
+  ApplyUpdateRule();
 }
 
 void CSetupDlg::OnUpdate() {
-  platform::WaitCursorLevel wait(feedback());
-  int firmware_result = 0;
-  bool logic_ok = true;
-  int identity_result = 0;
-  if (firmware_newest_version != firmware_current_version) firmware_result = UpdateFirmwarePart();
-  if (firmware_result == 0 && logic_newest_version != logic_current_version) {
-    logic_ok = UpdateLogicPart();
-  }
-  if (firmware_result == 0 && logic_ok) identity_result = ReadIdentity();
-  if (firmware_result == 0 && logic_ok && identity_result == 0) {
+  const UpdateOutcome outcome = session_.Update(fast_update_);
+  TakeIdentity();
+  if (outcome.passed()) {
     UpdateData(false);
-    SetStatus("Updating firmware and logic passed!");
     ApplyUpdateRule();
-  } else {
-    SetStatus("Updating firmware and logic failed!");
-    firmware_current_version = 0;
-    logic_current_version = 0;
   }
   if (firmware_current_display_ != nullptr) {
     firmware_current_display_->SetWindowText(FormatVersion(firmware_current_version));
@@ -266,24 +156,12 @@ void CSetupDlg::OnUpdate() {
 }
 
 void CSetupDlg::OnErase() {
-  if (feedback().MessageBox("Erase Flash and EPLD?", platform::kApplicationTitle,
-                            MessageIcon::kExclamation,
-                            MessageButtons::kYesNo) != platform::MessageAnswer::kYes) {
-    return;
-  }
-  platform::WaitCursorLevel wait(feedback());
-  SetStatus("Erasing Flash and EPLD ...");
-  bool logic_ok = LogicEraseSequence(feedback());
-  logic_current_version = 0;
-  SetStatus("Erasing all flash sectors ...");
-  int flash_result = EraseAllFlash();
-  firmware_current_version = 0;
-  if (flash_result == 0 && logic_ok) {
+  const EraseOutcome outcome = session_.Erase();
+  if (outcome.declined) return;
+  TakeIdentity();
+  if (outcome.passed()) {
     UpdateData(false);
-    SetStatus("Erasing Flash and EPLD passed!");
     if (update_button_ != nullptr) update_button_->EnableWindow(true);
-  } else {
-    SetStatus("Erasing Flash and EPLD failed!");
   }
   // This program's own spelling on these two displays after an erase ("unkown", kept as it is).
   if (firmware_current_display_ != nullptr) firmware_current_display_->SetWindowText("unkown");
@@ -292,37 +170,17 @@ void CSetupDlg::OnErase() {
 
 void CSetupDlg::OnTransmit() {
   if (!UpdateData(true)) return;
-  platform::WaitCursorLevel wait(feedback());
-  SetStatus("Writing setup data ....");
-  int rc = WriteSetupBlock(config_host_ip_address, box_ip_address, subnet_mask, default_gateway,
-                           config_file_name);
-  wait.End();
-  if (rc == 0) {
-    SetStatus("Writing setup data passed");
-  } else {
-    SetStatus("Writing setup data failed!");
-    feedback().MessageBox("Transfer failed!", "Error", MessageIcon::kExclamation,
-                          MessageButtons::kOk);
-  }
+  session_.Transmit(
+      {box_ip_address, subnet_mask, default_gateway, config_host_ip_address, config_file_name});
 }
 
 void CSetupDlg::OnOK() {
-  {
-    platform::WaitCursorLevel wait(feedback());
-    SetStatus("Starting firmware please wait....");
-    StartFirmware();
-    CloseLink();
-  }
+  session_.StartFirmwareAndClose();
   if (UpdateData(true)) EndDialog(platform::ui::kIdOk);
 }
 
 void CSetupDlg::OnCancel() {
-  {
-    platform::WaitCursorLevel wait(feedback());
-    SetStatus("Starting firmware please wait....");
-    StartFirmware();
-    CloseLink();
-  }
+  session_.StartFirmwareAndClose();
   EndDialog(platform::ui::kIdCancel);
 }
 

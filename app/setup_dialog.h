@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
-#include "app/connect_failure.h"
+#include "app/session/box_session.h"
 #include "app/settings_document.h"
+#include "platform/port_names.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/data_exchange.h"
 #include "platform/ui/dialog.h"
@@ -51,8 +53,10 @@ class CSetupDlg : public platform::ui::Dialog {
   // Update writes the firmware in blocks of up to 1488 bytes per request instead of one request
   // per record (FirmwareWriteMode::kBlocks): the same flash in far fewer requests, for a loader
   // that takes large requests. Off unless set.
-  void SetFastUpdate(bool on) { fast_update_ = on; }
+  void UseFastUpdate(bool on) { fast_update_ = on; }
   bool fast_update() const { return fast_update_; }
+  // What COM1 to COM19 open (the profile's [Ports] section; platform/port_names.h).
+  void SetComPortMap(platform::ComPortMap mapping) { port_mapping_ = std::move(mapping); }
 
   // True once a Connect has succeeded (Connect is disabled from then on).
   bool connected() const { return connected_; }
@@ -72,13 +76,10 @@ class CSetupDlg : public platform::ui::Dialog {
  private:
   platform::DialogFeedback& feedback() const { return window(); }
   void SetStatus(const std::string& text) const { feedback().Status().SetText(text); }
-  int ReadIdentity();
+  // The dialog's copy of the box's identity, from the session's.
+  void TakeIdentity();
   void ShowCurrentVersions();
-  bool UpdateNeeded() const;
   void ApplyUpdateRule();
-  // The firmware and logic parts of Update; a file that cannot be read is reported here.
-  int UpdateFirmwarePart();
-  bool UpdateLogicPart();
 
   platform::ui::PushButton* erase_button_ = nullptr;
   platform::ui::PushButton* transmit_button_ = nullptr;
@@ -91,6 +92,8 @@ class CSetupDlg : public platform::ui::Dialog {
   platform::ui::StaticText* logic_current_display_ = nullptr;
   platform::ui::StaticText* firmware_newest_display_ = nullptr;
   platform::ui::StaticText* firmware_current_display_ = nullptr;
+  BoxSession session_;
+  platform::ComPortMap port_mapping_;
   bool connected_ = false;
   ConnectFailure connect_failure_;
   bool explain_connect_failure_ = false;

@@ -1,23 +1,17 @@
 #include "bench/update_benchmark.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <iterator>
 
-#include "app/setup_dialog.h"
-#include "app/setup_dialog_template.h"
+#include "app/session/box_session.h"
 #include "bench/ser2net_server.h"
 #include "bench/sim_process.h"
 #include "link/serial_channel.h"
-#include "platform/ui/headless_dialog_window.h"
+#include "platform/recording_feedback.h"
 
 namespace zelvo::bench {
 namespace {
-
-constexpr const char* kUpdatePassed = "Updating firmware and logic passed!";
-constexpr const char* kConnectPassed = "Connecting to ZELVO Loader passed!";
 
 uint64_t MicrosecondsSince(std::chrono::steady_clock::time_point start) {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
@@ -38,7 +32,7 @@ bool UpdateRunResult::line_counts_agree() const {
 }
 
 bool UpdateRunResult::update_passed(const UpdateRunSettings& settings) const {
-  return error.empty() && connected && update_status == kUpdatePassed && messages.empty() &&
+  return error.empty() && connected && update_outcome_passed && messages.empty() &&
          firmware_version_after == settings.firmware_version &&
          logic_version_after == settings.logic_version;
 }
@@ -66,29 +60,18 @@ UpdateRunResult RunUpdateBenchmark(const UpdateRunSettings& settings) {
     if (!ser2net.Start(sim.pty_path(), result.error)) return result;
     port = ser2net.url();
   }
-  ::setenv("ZELVO_COM1", port.c_str(), 1);
-
-  platform::ui::HeadlessDialogWindow window(zelvo::SetupDialogTemplate());
-  CSetupDlg dlg(window);
-  // The values a settings document would bring: COM1 at the chosen speed, valid addresses.
-  dlg.port_index = 0;
-  dlg.speed_index = speed_index;
-  dlg.box_ip_address = "192.168.1.10";
-  dlg.config_host_ip_address = "192.168.1.1";
-  dlg.config_file_name = "zelvo.cfg";
-  dlg.subnet_mask = "255.255.255.0";
-  dlg.default_gateway = "192.168.1.254";
-  dlg.SetFastUpdate(settings.fast);
-  dlg.Initialise();
+  platform::RecordingFeedback feedback;
+  BoxSession session(feedback);
+  session.LookUpNewestVersions();
 
   auto connect_start = std::chrono::steady_clock::now();
-  dlg.OnConnect();
+  const ConnectOutcome connect = session.Connect({port, port, -1}, speed_index, false);
   result.connect_wall_us = MicrosecondsSince(connect_start);
-  result.connect_status = window.recorder().status();
-  result.connected = dlg.connected() && result.connect_status == kConnectPassed;
+  result.connect_status = feedback.status();
+  result.connected = connect.connected();
 
   if (result.connected) {
-    window.ClearEvents();
+    feedback.Clear();
     uint64_t read_before = 0;
     uint64_t written_before = 0;
     bool io_before = sim.ReadIoCounters(read_before, written_before);
@@ -96,7 +79,7 @@ UpdateRunResult RunUpdateBenchmark(const UpdateRunSettings& settings) {
     auto update_start = std::chrono::steady_clock::now();
     {
       ScopedLineTally tally(settings.rate, settings.processing_ms, settings.processing_us_per_byte);
-      dlg.OnUpdate();
+      result.update_outcome_passed = session.Update(settings.fast).passed();
       tally.Stop();
       result.update_wall_us = MicrosecondsSince(update_start);
       result.update_cpu = ProcessCpuTime() - cpu_before;
@@ -109,15 +92,14 @@ UpdateRunResult RunUpdateBenchmark(const UpdateRunSettings& settings) {
       result.sim_read_bytes = read_after - read_before;
       result.sim_written_bytes = written_after - written_before;
     }
-    result.update_status = window.recorder().status();
-    result.messages = window.MessageTexts();
-    result.firmware_version_after = dlg.firmware_current_version;
-    result.logic_version_after = dlg.logic_current_version;
+    result.update_status = feedback.status();
+    result.messages = feedback.MessageTexts();
+    result.firmware_version_after = session.identity().firmware_version;
+    result.logic_version_after = session.identity().logic_version;
   }
 
   CloseLink();
   SerialChannel::ClosePort();
-  ::unsetenv("ZELVO_COM1");
   sim.Stop();
   result.sim_cpu = sim.cpu();
   result.sim_exit_status = sim.exit_status();

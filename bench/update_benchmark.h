@@ -9,8 +9,8 @@
 
 namespace zelvo::bench {
 
-// One benchmark run: a fresh simulator at `rate`, Connect, then a full Update, the firmware
-// record by record or, with `fast`, in blocks (CSetupDlg::SetFastUpdate).
+// One benchmark run: a fresh simulator at `rate`, Connect, then a full Update through the box
+// session, the firmware record by record or, with `fast`, in blocks.
 struct UpdateRunSettings {
   std::string sim_program;
   uint32_t rate = 115200;
@@ -32,6 +32,7 @@ struct UpdateRunResult {
   uint64_t update_wall_us = 0;
   CpuTime update_cpu;
   LineCounts update_line;
+  bool update_outcome_passed = false;   // the session's outcome of Update
   std::string update_status;            // the status line when Update had ended
   std::vector<std::string> messages;    // message boxes Update raised
   uint16_t firmware_version_after = 0;  // as the box reported it at the end of Update
@@ -52,8 +53,8 @@ struct UpdateRunResult {
   bool update_passed(const UpdateRunSettings& settings) const;
 };
 
-// Needs the update files in the program's update directory. Uses COM1, pointed at the
-// simulator's pty through ZELVO_COM1.
+// Needs the update files in the program's update directory. Opens the simulator's pty (or
+// ser2net's network port) by its name.
 UpdateRunResult RunUpdateBenchmark(const UpdateRunSettings& settings);
 
 }  // namespace zelvo::bench

@@ -5,29 +5,24 @@
 
 namespace zelvo::platform {
 
-std::optional<std::string> MappedPortName(int com_number) {
-  std::string key = "COM" + std::to_string(com_number);
-  if (const char* env = std::getenv(("ZELVO_" + key).c_str()); env != nullptr && *env != '\0') {
-    return env;
-  }
-  if (InstalledPortProfileLookup()) {
-    if (std::optional<std::string> path = InstalledPortProfileLookup()(key);
-        path && !path->empty()) {
-      return *path;
-    }
+std::optional<std::string> MappedPortName(int com_number, const ComPortMap& mapping) {
+  const std::string variable = "ZELVO_" + ComPortName(com_number);
+  if (const char* env = std::getenv(variable.c_str()); env != nullptr && *env != '\0') return env;
+  if (auto found = mapping.find(com_number); found != mapping.end() && !found->second.empty()) {
+    return found->second;
   }
   return std::nullopt;
 }
 
-std::string DevicePathForPortName(const std::string& name) {
+std::string DevicePathForPortName(const std::string& name, const ComPortMap& mapping) {
   std::optional<int> number = ComNumber(name);
   if (!number) return name;
-  if (std::optional<std::string> mapped = MappedPortName(*number)) return *mapped;
+  if (std::optional<std::string> mapped = MappedPortName(*number, mapping)) return *mapped;
   return "/dev/ttyS" + std::to_string(*number - 1);
 }
 
-bool MapComPortToDevice(int number, const std::string& path) {
-  return ::setenv(("ZELVO_COM" + std::to_string(number)).c_str(), path.c_str(), 1) == 0;
+bool DevicePathsCanBeNamed() {
+  return true;
 }
 
 }  // namespace zelvo::platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,10 @@ std::vector<SerialPortInfo> ListSerialPorts();
 
 // The /dev/serial/by-id name that leads to `path`, or empty when there is none.
 std::string StableSerialName(const std::string& path);
+
+// The lone adapter: when no COM port is mapped and exactly one USB serial adapter is attached,
+// that adapter, which COM1 does not open until it is mapped; nullopt otherwise.
+std::optional<SerialPortInfo> LoneUnmappedAdapter(const std::vector<SerialPortInfo>& devices,
+                                                  bool any_com_mapped);
 
 }  // namespace zelvo::platform

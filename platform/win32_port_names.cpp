@@ -5,7 +5,7 @@
 
 namespace zelvo::platform {
 
-std::string DevicePathForPortName(const std::string& name) {
+std::string DevicePathForPortName(const std::string& name, const ComPortMap&) {
   std::optional<int> number = ComNumber(name);
   if (!number) return name;
   char device[32];
@@ -13,11 +13,11 @@ std::string DevicePathForPortName(const std::string& name) {
   return device;
 }
 
-std::optional<std::string> MappedPortName(int) {
+std::optional<std::string> MappedPortName(int, const ComPortMap&) {
   return std::nullopt;
 }
 
-bool MapComPortToDevice(int, const std::string&) {
+bool DevicePathsCanBeNamed() {
   return false;
 }
 

@@ -2,20 +2,21 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "app/cli/exit_codes.h"
-#include "app/cli/firmware_verify.h"
-#include "app/cli/port_choice.h"
 #include "app/cli/port_listing.h"
 #include "app/cli/terminal_dialog_window.h"
 #include "app/cli/terminal_question.h"
 #include "app/cli/trace_line_format.h"
+#include "app/session/box_session.h"
+#include "app/session/connect_failure.h"
 #include "app/settings_document.h"
-#include "app/setup_dialog.h"
-#include "app/setup_dialog_template.h"
+#include "firmware/firmware_verify.h"
 #include "firmware/update_files.h"
 #include "link/line_trace.h"
+#include "link/request_exchange.h"
 #include "link/serial_channel.h"
 #include "platform/exe_dir.h"
 #include "platform/tick_clock.h"
@@ -23,44 +24,20 @@
 namespace zelvo::cli {
 namespace {
 
-namespace id = zelvo::setup_dialog;
-
-constexpr const char* kConnectPassed = "Connecting to ZELVO Loader passed!";
-constexpr const char* kUpdatePassed = "Updating firmware and logic passed!";
-constexpr const char* kErasePassed = "Erasing Flash and EPLD passed!";
-constexpr const char* kTransmitPassed = "Writing setup data passed";
-// Stands in for the box IP address where a command does not use it (see RunBox).
-constexpr const char* kUnusedBoxIpAddress = "0.0.0.0";
-// The reply of the loader's StartFirmware command carries this opcode after the 2-byte header.
-constexpr uint8_t kStartFirmwareOpcode = 'q';
-
-// Watches the line for the whole run: prints every event for --trace and notices the box's
-// acknowledgement of StartFirmware. The link's tracer is process-wide; this one is removed
-// when the run ends.
-class LineWatch {
+// Prints every event on the line for --trace while the run lasts. The link's tracer is
+// process-wide; this one is removed when the run ends.
+class LineTracePrinter {
  public:
-  LineWatch(bool print, std::ostream& err) {
+  explicit LineTracePrinter(std::ostream& err) {
     uint32_t start = platform::TickCount();
-    SetLineTracer([this, print, start, &err](const LineTraceEvent& event) {
-      if (print) {
-        err << FormatTraceLine(event, start) << '\n';
-        err.flush();
-      }
-      if (event.kind == LineTraceEvent::Kind::kFrameReceived && event.bytes.size() >= 3 &&
-          event.bytes[2] == kStartFirmwareOpcode) {
-        start_acknowledged_ = true;
-      }
+    SetLineTracer([start, &err](const LineTraceEvent& event) {
+      err << FormatTraceLine(event, start) << '\n';
+      err.flush();
     });
   }
-  ~LineWatch() { SetLineTracer(nullptr); }
-  LineWatch(const LineWatch&) = delete;
-  LineWatch& operator=(const LineWatch&) = delete;
-
-  bool start_acknowledged() const { return start_acknowledged_; }
-  void ForgetStart() { start_acknowledged_ = false; }
-
- private:
-  bool start_acknowledged_ = false;
+  ~LineTracePrinter() { SetLineTracer(nullptr); }
+  LineTracePrinter(const LineTracePrinter&) = delete;
+  LineTracePrinter& operator=(const LineTracePrinter&) = delete;
 };
 
 std::string Hex2(uint8_t byte) {
@@ -91,23 +68,19 @@ std::string DescribeVerifyFailure(const VerifyOutcome& outcome, uint16_t version
   return "";
 }
 
-IdentityView ShownIdentity(TerminalDialogWindow& window) {
+// What the dialog's displays would show of the box and the update files.
+IdentityView ViewOf(const BoxSession& session) {
+  const DeviceIdentity& identity = session.identity();
   IdentityView view;
-  view.serial_number = window.ControlText(id::kSerialNumberDisplay);
-  view.mac_address = window.ControlText(id::kMacAddressDisplay);
-  view.loader_version = window.ControlText(id::kLoaderCurrentDisplay);
-  view.firmware_current = window.ControlText(id::kFirmwareCurrentDisplay);
-  view.firmware_newest = window.ControlText(id::kFirmwareNewestDisplay);
-  view.logic_current = window.ControlText(id::kLogicCurrentDisplay);
-  view.logic_newest = window.ControlText(id::kLogicNewestDisplay);
-  view.update_needed = window.ControlEnabled(id::kUpdateButton);
+  view.serial_number = identity.serial_number;
+  view.mac_address = session.mac_address();
+  view.loader_version = FormatVersion(identity.loader_version);
+  view.firmware_current = FormatVersion(identity.firmware_version);
+  view.firmware_newest = FormatVersion(session.newest().firmware);
+  view.logic_current = FormatVersion(identity.logic_version);
+  view.logic_newest = FormatVersion(session.newest().logic);
+  view.update_needed = session.UpdateNeeded();
   return view;
-}
-
-std::string PortLabel(const CliOptions& options, int port_index) {
-  if (!options.ports.empty()) return options.ports.front();
-  if (port_index >= 0 && port_index < 19) return "COM" + std::to_string(port_index + 1);
-  return "port index " + std::to_string(port_index);
 }
 
 }  // namespace
@@ -125,10 +98,19 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
     if (!loaded.ok) settings_error = loaded.message;
   }
   SetupValues values = CopySetupValues(document);
-  if (!options.ports.empty()) values.port_index = ChoosePort(options.ports.front());
   if (options.speed_index) values.speed_index = *options.speed_index;
 
-  result.port = PortLabel(options, values.port_index);
+  // The port, resolved once: as the options name it, else the document's COM port.
+  std::optional<PortTarget> port = options.ports.empty()
+                                       ? ComPortTarget(values.port_index, streams.com_ports)
+                                       : ResolvePort(options.ports.front(), streams.com_ports);
+  if (!options.ports.empty()) {
+    result.port = options.ports.front();
+  } else if (!port->named.empty()) {
+    result.port = port->named;
+  } else {
+    result.port = "port index " + std::to_string(values.port_index);
+  }
   CliOutput output(streams.out, streams.mode, result.port, streams.elapsed_ms, streams.columns);
   auto finish = [&](int exit_code) {
     result.exit_code = exit_code;
@@ -141,35 +123,42 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
     result.cause = settings_error;
     return finish(kExitUsage);
   }
-  if (values.port_index < 0) {
+  if (!port || port->named.empty()) {
     result.cause = "port '" + result.port + "' cannot be opened here: give COM1 to COM19";
     return finish(kExitUsage);
   }
 
-  if (options.command == CliCommand::kTransmit) {
-    if (options.box_ip_address) values.box_ip_address = *options.box_ip_address;
-    if (options.subnet_mask) values.subnet_mask = *options.subnet_mask;
-    if (options.default_gateway) values.default_gateway = *options.default_gateway;
-    if (options.config_host_ip_address) {
-      values.config_host_ip_address = *options.config_host_ip_address;
-    }
-    if (options.config_file_name) values.config_file_name = *options.config_file_name;
-  } else {
-    values.box_ip_address = kUnusedBoxIpAddress;
-    values.subnet_mask.clear();
-    values.default_gateway.clear();
-    values.config_host_ip_address.clear();
-    values.config_file_name.clear();
-  }
-
-  LineWatch watch(options.trace, streams.err);
   TerminalQuestion question(options.yes, streams.stdin_is_terminal, streams.in,
                             streams.mode == OutputMode::kJson ? streams.err : streams.out);
   TerminalDialogWindow window(output,
                               [&question](const std::string& text) { return question.Ask(text); });
-  CSetupDlg dlg(window);
-  dlg.SetValues(values);
-  dlg.SetFastUpdate(options.fast);
+
+  BoxSession session(window);
+  // As the dialog opens: its status line cleared, the newest update files looked up.
+  window.Status().SetText("");
+  session.LookUpNewestVersions();
+
+  // Transmit's values are checked as the dialog checks them, before anything is sent.
+  NetworkValues network{values.box_ip_address, values.subnet_mask, values.default_gateway,
+                        values.config_host_ip_address, values.config_file_name};
+  if (options.command == CliCommand::kTransmit) {
+    if (options.box_ip_address) network.box_ip_address = *options.box_ip_address;
+    if (options.subnet_mask) network.subnet_mask = *options.subnet_mask;
+    if (options.default_gateway) network.default_gateway = *options.default_gateway;
+    if (options.config_host_ip_address) {
+      network.config_host_ip_address = *options.config_host_ip_address;
+    }
+    if (options.config_file_name) network.config_file_name = *options.config_file_name;
+    if (std::optional<std::string> refusal = RefuseNetworkValues(network)) {
+      window.MessageBox(*refusal, platform::kApplicationTitle, platform::MessageIcon::kExclamation,
+                        platform::MessageButtons::kOk);
+      result.cause = "the values were refused (see the message above); nothing was sent";
+      return finish(kExitUsage);
+    }
+  }
+
+  std::optional<LineTracePrinter> trace;
+  if (options.trace) trace.emplace(streams.err);
 
   // A command raises nothing of its own; an exception that comes through anyway (a file that
   // cannot be read to its end, no memory) ends it as a failure, with the box left as OK leaves.
@@ -184,85 +173,71 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
     }
   };
 
-  bool ran = guarded([&] {
-    dlg.Initialise();
-    dlg.OnConnect();
-  });
-  if (!dlg.connected()) {
+  ConnectOutcome connect;
+  bool ran = guarded([&] { connect = session.Connect(*port, values.speed_index, false); });
+  if (!connect.connected()) {
     CloseLink();
     if (!ran) return finish(kExitFailed);
     result.status = window.status();
-    if (window.status().empty()) {
-      // The dialog's value check stopped Connect before anything was sent.
-      result.cause = "the values were refused (see the message above); nothing was sent";
-      return finish(kExitUsage);
-    }
-    result.cause = ConnectFailureCause(dlg.connect_failure());
-    if (std::string hint = UnmappedPortHint(dlg.port_index); !hint.empty()) {
+    result.cause = ConnectFailureCause(connect.failure);
+    if (std::string hint = UnmappedPortHint(*port, streams.com_ports); !hint.empty()) {
       result.cause += ". " + hint;
     }
     return finish(kExitCannotConnect);
   }
-  result.serial_number = dlg.serial_number;
-  output.Identity(ShownIdentity(window));
+  result.serial_number = session.identity().serial_number;
+  output.Identity(ViewOf(session));
 
   bool passed = false;
-  int failure_code = kExitFailed;
   switch (options.command) {
     case CliCommand::kInfo:
       result.status = window.status();
-      passed = result.status == kConnectPassed;
+      passed = true;
       break;
 
-    case CliCommand::kUpdate:
-      if (dlg.firmware_newest_version == 0 && dlg.logic_newest_version == 0) {
+    case CliCommand::kUpdate: {
+      const NewestVersions& newest = session.newest();
+      if (newest.firmware == 0 && newest.logic == 0) {
         output.Note("No update files (" + std::string(kFirmwareStem) + ".nnn, " + kLogicStem +
                     ".nnn) in " + platform::ExecutableDirectory());
-      } else if (!window.ControlEnabled(id::kUpdateButton)) {
+      } else if (!session.UpdateNeeded()) {
         output.Note("The box holds the newest firmware and logic already: nothing is written.");
       }
-      ran = guarded([&] { dlg.OnUpdate(); });
+      UpdateOutcome update;
+      ran = guarded([&] { update = session.Update(options.fast); });
       result.status = window.status();
-      passed = ran && result.status == kUpdatePassed;
-      if (passed) output.Identity(ShownIdentity(window));
+      passed = ran && update.passed();
+      if (passed) output.Identity(ViewOf(session));
       if (passed && options.verify) {
-        if (dlg.firmware_newest_version == 0) {
+        if (newest.firmware == 0) {
           result.cause = "nothing to verify: no firmware update file (" +
                          std::string(kFirmwareStem) + ".nnn) in " + platform::ExecutableDirectory();
           passed = false;
         } else {
           VerifyOutcome outcome;
-          ran = guarded(
-              [&] { outcome = VerifyFirmware(dlg.firmware_newest_version, window.Status()); });
+          ran = guarded([&] { outcome = session.VerifyNewestFirmware(); });
           result.status = window.status();
           passed = ran && outcome.status == VerifyStatus::kEqual;
-          if (ran && !passed) {
-            result.cause = DescribeVerifyFailure(outcome, dlg.firmware_newest_version);
-          }
+          if (ran && !passed) result.cause = DescribeVerifyFailure(outcome, newest.firmware);
         }
-      }
-      break;
-
-    case CliCommand::kErase: {
-      int before = window.status_count();
-      ran = guarded([&] { dlg.OnErase(); });
-      result.status = window.status();
-      passed = ran && result.status == kErasePassed;
-      if (ran && window.status_count() == before) {
-        result.cause = "nothing was erased: the question was answered No";
       }
       break;
     }
 
-    case CliCommand::kTransmit: {
-      int before = window.status_count();
-      ran = guarded([&] { dlg.OnTransmit(); });
+    case CliCommand::kErase: {
+      EraseOutcome erase;
+      ran = guarded([&] { erase = session.Erase(); });
       result.status = window.status();
-      passed = ran && result.status == kTransmitPassed;
-      if (ran && window.status_count() == before) {
-        result.cause = "the values were refused (see the message above); nothing was sent";
-        failure_code = kExitUsage;
-      }
+      passed = ran && erase.passed();
+      if (ran && erase.declined) result.cause = "nothing was erased: the question was answered No";
+      break;
+    }
+
+    case CliCommand::kTransmit: {
+      TransmitOutcome transmit;
+      ran = guarded([&] { transmit = session.Transmit(network); });
+      result.status = window.status();
+      passed = ran && transmit.passed();
       break;
     }
 
@@ -272,21 +247,15 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
   }
 
   // Leaving: the box's firmware is started and the link closed, whatever happened above.
-  watch.ForgetStart();
-  bool left = guarded([&] {
-    if (options.command == CliCommand::kInfo) {
-      dlg.OnCancel();
-    } else {
-      dlg.OnOK();
-    }
-  });
+  int started = kNoValidReply;
+  bool left = guarded([&] { started = session.StartFirmwareAndClose(); });
   CloseLink();
   if (options.command == CliCommand::kStart) {
     result.status = window.status();
-    passed = left && watch.start_acknowledged();
+    passed = left && started == 0;
     if (left && !passed) result.cause = "the box did not acknowledge the start of its firmware";
   }
-  return finish(passed ? kExitPassed : failure_code);
+  return finish(passed ? kExitPassed : kExitFailed);
 }
 
 }  // namespace zelvo::cli

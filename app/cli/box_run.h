@@ -7,6 +7,7 @@
 
 #include "app/cli/cli_options.h"
 #include "app/cli/cli_output.h"
+#include "platform/port_names.h"
 
 namespace zelvo::cli {
 
@@ -19,23 +20,24 @@ struct RunStreams {
   int columns = 0;                       // the terminal's width, 0 when unknown
   bool stdin_is_terminal = false;        // questions can be asked
   std::function<uint32_t()> elapsed_ms;  // time since the program started
+  platform::ComPortMap com_ports;        // what COM1 to COM19 open (the profile's mapping)
 };
 
-// Runs one command on one box (the options' first port, or the settings document's) on the
-// Update/Setup dialog's logic, as a user of the dialog would:
-//   1. the dialog is built on a TerminalDialogWindow, filled with the values (the settings
-//      document's, overridden by the options') and initialised;
-//   2. Connect; when it fails, nothing more is done (exit 3, or 2 when the dialog refused the
-//      values before it sent anything);
-//   3. the command: info shows what the dialog shows; update runs Update (and --verify reads the
-//      firmware back); erase runs Erase (its question answered by the terminal or --yes);
-//      transmit runs Transmit; start runs nothing more;
-//   4. leaving: info by Cancel, every other command by OK; both start the box's firmware and
-//      close the link.
-// The network values are the dialog's only for transmit: every other command gives the dialog
-// a neutral set (box IP address 0.0.0.0, the others empty), as they are never sent then and the
-// dialog's check of the box IP address must not stop a command that does not use it.
-// Returns the exit status (exit_codes.h).
+// Runs one command on one box (the options' first port, or the settings document's COM port)
+// through the box session (app/session/box_session.h), with the dialog's texts on a
+// TerminalDialogWindow:
+//   1. the values are the settings document's, overridden by the options'; the port is resolved
+//      once, through `streams.com_ports` for a COM name, and reported as it was named;
+//   2. transmit's network values are checked as the dialog checks them (exit 2 when refused,
+//      nothing sent);
+//   3. Connect; when it fails, nothing more is done (exit 3);
+//   4. the command: info shows the identity; update runs Update (and --verify reads the firmware
+//      back); erase runs Erase (its question answered by the terminal or --yes); transmit writes
+//      the setup record; start runs nothing more;
+//   5. leaving: the box's firmware is started and the link closed, as the dialog's OK and Cancel
+//      do.
+// Every decision is made on the session's outcomes, never on a text. Returns the exit status
+// (exit_codes.h).
 int RunBox(const CliOptions& options, RunStreams& streams);
 
 }  // namespace zelvo::cli

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 
+#include "link/serial_channel.h"
 #include "platform/network_port_name.h"
+#include "platform/port_names.h"
 
 namespace zelvo::cli {
 namespace {
@@ -22,9 +25,6 @@ constexpr CommandEntry kCommands[] = {
     {"ports", CliCommand::kPorts},
 };
 
-constexpr uint32_t kRates[5] = {9600, 19200, 38400, 57600, 115200};
-constexpr int kComPorts = 19;
-
 std::optional<CliCommand> FindCommand(const std::string& name) {
   for (const CommandEntry& entry : kCommands) {
     if (name == entry.name) return entry.command;
@@ -35,11 +35,6 @@ std::optional<CliCommand> FindCommand(const std::string& name) {
 bool AllDigits(const std::string& text) {
   return !text.empty() && std::all_of(text.begin(), text.end(),
                                       [](unsigned char c) { return std::isdigit(c) != 0; });
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
 }
 
 // The form a port is compared by, so that "com1" and "COM1" count as one port.
@@ -93,20 +88,19 @@ std::string AddPorts(const std::string& value, std::vector<std::string>& ports) 
 std::optional<int> ParseSpeed(const std::string& text) {
   if (!AllDigits(text) || text.size() > 6) return std::nullopt;
   unsigned long value = std::stoul(text);
-  if (value <= 4) return static_cast<int>(value);
-  for (int i = 0; i < 5; ++i) {
-    if (value == kRates[i]) return i;
+  if (value < std::size(SpeedTable)) return static_cast<int>(value);
+  for (size_t i = 0; i < std::size(SpeedTable); ++i) {
+    if (value == SpeedTable[i]) return static_cast<int>(i);
   }
   return std::nullopt;
 }
 
 std::optional<int> ComPortIndex(const std::string& text) {
-  if (text.size() < 4 || text.size() > 5 || Upper(text.substr(0, 3)) != "COM") return std::nullopt;
-  std::string digits = text.substr(3);
-  if (!AllDigits(digits) || digits[0] == '0') return std::nullopt;
-  int number = std::stoi(digits);
-  if (number < 1 || number > kComPorts) return std::nullopt;
-  return number - 1;
+  // A user names the port as the dialog lists it; "\\.\COMn" is the link's own name.
+  if (text.rfind("\\\\.\\", 0) == 0) return std::nullopt;
+  std::optional<int> number = platform::ComNumber(text);
+  if (!number) return std::nullopt;
+  return *number - 1;
 }
 
 bool IsDevicePath(const std::string& text) {

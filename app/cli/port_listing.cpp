@@ -11,8 +11,6 @@
 namespace zelvo::cli {
 namespace {
 
-constexpr int kComPorts = 19;
-
 std::string ComList(const std::vector<int>& coms) {
   std::string text;
   for (int com : coms) text += (text.empty() ? "COM" : ",COM") + std::to_string(com);
@@ -43,7 +41,7 @@ PortListing MakePortListing(
   PortListing listing;
   for (const platform::SerialPortInfo& info : devices) listing.devices.push_back({info, {}});
   bool any_mapped = false;
-  for (int com = 1; com <= kComPorts; ++com) {
+  for (int com = 1; com <= platform::kComPortCount; ++com) {
     std::optional<std::string> port = mapped(com);
     if (!port) {
       // Unmapped, COMn opens /dev/ttyS(n-1): shown where that device is present.
@@ -65,17 +63,7 @@ PortListing MakePortListing(
       listing.other_mappings.push_back({com, *port, platform::HasNetworkScheme(*port)});
     }
   }
-  if (!any_mapped) {
-    const platform::SerialPortInfo* lone = nullptr;
-    int adapters = 0;
-    for (const PortListing::Device& d : listing.devices) {
-      if (d.info.usb) {
-        ++adapters;
-        lone = &d.info;
-      }
-    }
-    if (adapters == 1) listing.lone_adapter = *lone;
-  }
+  listing.lone_adapter = platform::LoneUnmappedAdapter(devices, any_mapped);
   return listing;
 }
 
@@ -155,14 +143,16 @@ bool SameDevicePath(const std::string& a, const std::string& b) {
   return canonical_a == canonical_b;
 }
 
-PortListing CurrentPortListing() {
-  return MakePortListing(platform::ListSerialPorts(), platform::MappedPortName, SameDevicePath);
+PortListing CurrentPortListing(const platform::ComPortMap& com_ports) {
+  return MakePortListing(
+      platform::ListSerialPorts(),
+      [&com_ports](int com) { return platform::MappedPortName(com, com_ports); }, SameDevicePath);
 }
 
-std::string UnmappedPortHint(int port_index) {
-  if (port_index < 0 || port_index >= kComPorts) return "";
-  if (platform::MappedPortName(port_index + 1)) return "";
-  return LoneAdapterHint(CurrentPortListing());
+std::string UnmappedPortHint(const PortTarget& port, const platform::ComPortMap& com_ports) {
+  if (port.com_index < 0 || port.com_index >= platform::kComPortCount) return "";
+  if (platform::MappedPortName(port.com_index + 1, com_ports)) return "";
+  return LoneAdapterHint(CurrentPortListing(com_ports));
 }
 
 }  // namespace zelvo::cli

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/session/port_target.h"
+#include "platform/port_names.h"
 #include "platform/serial_port_list.h"
 
 namespace zelvo::cli {
@@ -49,12 +51,13 @@ std::string LoneAdapterHint(const PortListing& listing);
 // Two paths name one device when they lead to the same file (a by-id link and its target).
 bool SameDevicePath(const std::string& a, const std::string& b);
 
-// The listing of the devices present now and the COM mapping in use.
-PortListing CurrentPortListing();
+// The listing of the devices present now and the COM mapping in use (ZELVO_COMn, then the
+// profile's, `com_ports`).
+PortListing CurrentPortListing(const platform::ComPortMap& com_ports);
 
-// For a Connect on COM(port_index + 1) that failed: when that COM port is not mapped and a lone
-// USB adapter is attached, what to do about it (LoneAdapterHint); empty otherwise.
-std::string UnmappedPortHint(int port_index);
+// For a Connect that failed on a COM port: when that COM port is not mapped and a lone USB
+// adapter is attached, what to do about it (LoneAdapterHint); empty otherwise.
+std::string UnmappedPortHint(const PortTarget& port, const platform::ComPortMap& com_ports);
 
 // "0403:6001", or "" when the ids are not known.
 std::string UsbIds(const platform::SerialPortInfo& info);

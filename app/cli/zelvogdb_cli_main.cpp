@@ -13,10 +13,10 @@
 #include "app/cli/json_text.h"
 #include "app/cli/parallel_run.h"
 #include "app/cli/port_listing.h"
+#include "app/session/port_target.h"
 #include "platform/exe_dir.h"
 #include "platform/port_names.h"
 #include "platform/profile_file.h"
-#include "platform/serial_port_list.h"
 #include "platform/terminal.h"
 
 int main(int argc, char** argv) {
@@ -26,16 +26,13 @@ int main(int argc, char** argv) {
 
   CliParseResult parsed = ParseCliOptions(args);
   // The same port mapping as the window program's: section "Ports" of its profile file.
-  const std::string profile_path = zelvo::platform::DefaultProfilePath("zelvogdb-setup");
-  zelvo::platform::SetPortProfileLookup([profile_path](const std::string& key) {
-    zelvo::platform::ProfileFile profile(profile_path);
-    profile.Load();
-    return profile.Find(zelvo::platform::kPortsSection, key);
-  });
+  zelvo::platform::ProfileFile profile(zelvo::platform::DefaultProfilePath("zelvogdb-setup"));
+  profile.Load();
+  const zelvo::platform::ComPortMap com_ports = zelvo::ComPortMapFromProfile(profile);
   if (parsed.outcome == CliParseOutcome::kHelp) {
     std::cout << (parsed.help_topic ? CommandUsage(*parsed.help_topic) : CliUsage());
     // Rather than guess which port is meant, say that a lone adapter waits to be mapped.
-    if (std::string hint = LoneAdapterHint(CurrentPortListing()); !hint.empty()) {
+    if (std::string hint = LoneAdapterHint(CurrentPortListing(com_ports)); !hint.empty()) {
       std::cout << '\n' << hint << '\n';
     }
     return kExitPassed;
@@ -56,8 +53,7 @@ int main(int argc, char** argv) {
   const CliOptions& options = parsed.options;
 
   if (options.command == CliCommand::kPorts) {
-    std::vector<zelvo::platform::SerialPortInfo> devices = zelvo::platform::ListSerialPorts();
-    PortListing listing = MakePortListing(devices, zelvo::platform::MappedPortName, SameDevicePath);
+    PortListing listing = CurrentPortListing(com_ports);
     std::cout << (options.json ? PortJson(listing) : PortTable(listing));
     return kExitPassed;
   }
@@ -81,7 +77,8 @@ int main(int argc, char** argv) {
         return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                          std::chrono::steady_clock::now() - started)
                                          .count());
-      }};
+      },
+      com_ports};
 
   if (options.ports.size() > 1) {
     std::string program = zelvo::platform::ExecutablePath();

@@ -9,7 +9,7 @@ namespace {
 constexpr char kLabelGap[] = "  (";
 
 std::string Key(int com) {
-  return "COM" + std::to_string(com);
+  return platform::ComPortName(com);
 }
 
 std::string Trimmed(const std::string& text) {
@@ -103,18 +103,10 @@ std::vector<std::string> ChoiceLabels(const std::vector<platform::SerialPortInfo
 
 std::string LoneAdapterNote(const PortMapping& mapping,
                             const std::vector<platform::SerialPortInfo>& devices) {
-  for (int com = 1; com <= PortMapping::kComPorts; ++com) {
-    if (!mapping.entry(com).empty()) return "";
-  }
-  const platform::SerialPortInfo* lone = nullptr;
-  int adapters = 0;
-  for (const platform::SerialPortInfo& device : devices) {
-    if (device.usb) {
-      ++adapters;
-      lone = &device;
-    }
-  }
-  if (adapters != 1) return "";
+  bool any_mapped = false;
+  for (int com = 1; com <= PortMapping::kComPorts; ++com) any_mapped |= !mapping.entry(com).empty();
+  std::optional<platform::SerialPortInfo> lone = platform::LoneUnmappedAdapter(devices, any_mapped);
+  if (!lone) return "";
   return "No COM port is mapped, and one USB serial adapter is attached: " + ChoiceLabel(*lone) +
          ". COM1 still opens /dev/ttyS0: choose the adapter for the COM port you use.";
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/port_names.h"
 #include "platform/profile_file.h"
 #include "platform/serial_port_list.h"
 
@@ -14,7 +15,7 @@ namespace zelvo::shell {
 // rfc2217+tls://HOST:PORT[?ca=FILE]).
 class PortMapping {
  public:
-  static constexpr int kComPorts = 19;
+  static constexpr int kComPorts = platform::kComPortCount;
 
   void Load(const platform::ProfileFile& profile);
   // Writes every entry (an empty one removes its key); false when the profile refuses a value.

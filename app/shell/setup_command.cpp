@@ -1,5 +1,6 @@
 #include "app/shell/setup_command.h"
 
+#include "app/session/port_target.h"
 #include "app/setup_dialog.h"
 #include "app/setup_dialog_template.h"
 #include "app/shell/help_page.h"
@@ -14,10 +15,15 @@ bool RunSetupDialog(wxWindow* owner, SetupValues& values, bool fast_update) {
   CSetupDlg dialog(window);
   dialog.set_explain_connect_failure(true);
   dialog.SetValues(values);
-  dialog.SetFastUpdate(fast_update);
+  dialog.UseFastUpdate(fast_update);
+  dialog.SetComPortMap(CurrentComPortMap());
   if (dialog.DoModal() != platform::ui::kIdOk) return false;
   values = dialog.Values();
   return true;
+}
+
+platform::ComPortMap CurrentComPortMap() {
+  return ComPortMapFromProfile(TheApp().profile_store().Read());
 }
 
 }  // namespace zelvo::shell

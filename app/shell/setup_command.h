@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/settings_document.h"
+#include "platform/port_names.h"
 
 class wxWindow;
 
@@ -10,6 +11,11 @@ namespace zelvo::shell {
 // dialog's seven values are copied back into `values` and the result is true; after Cancel
 // `values` stay as they were. `fast_update`: Update writes the firmware in blocks. F1 in the
 // dialog shows its help page.
+// COM1 to COM19 open what the profile's "Ports" section maps them to, as it is when the dialog
+// opens: a mapping changed in the Ports dialog counts at the next Setup.
 bool RunSetupDialog(wxWindow* owner, SetupValues& values, bool fast_update = false);
+
+// The COM mapping as the profile holds it now.
+platform::ComPortMap CurrentComPortMap();
 
 }  // namespace zelvo::shell

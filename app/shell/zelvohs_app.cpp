@@ -20,7 +20,6 @@
 #include "app/shell/zelvohs_view.h"
 #include "platform/dialog_feedback.h"
 #include "platform/exe_dir.h"
-#include "platform/port_names.h"
 
 namespace zelvo::shell {
 namespace {
@@ -78,14 +77,6 @@ bool CZelvohsApp::StartSession(const SessionOptions& options) {
   recent_files_ = RecentFileList();
   recent_files_.ReadList(profile);
   fast_update_ = FastUpdateChosen(profile);
-  // Read at every look-up, so a mapping added while the program runs counts at the next
-  // Connect.
-  platform::SetPortProfileLookup([path = profile_path()](const std::string& key) {
-    platform::ProfileFile ports(path);
-    ports.Load();
-    return ports.Find(platform::kPortsSection, key);
-  });
-
   help_ = std::make_unique<CHelpViewer>(options.help_book_path.empty()
                                             ? HelpBookPath(platform::ExecutablePath())
                                             : options.help_book_path);
@@ -138,7 +129,6 @@ void CZelvohsApp::EndSession() {
   }
   delete doc_manager_;
   doc_manager_ = nullptr;
-  platform::SetPortProfileLookup(nullptr);
   Unbind(wxEVT_MENU, &CZelvohsApp::OnSetupPorts, this, command::kSetupPorts);
 }
 

@@ -34,11 +34,12 @@ struct SessionOptions {
   std::string help_book_path;
 };
 
-// zelvoGDB Setup: the application object. Start-up loads the profile, installs its "Ports"
-// section as the serial-port mapping, registers the one single-document template (the settings
-// document CZelvohsDoc, the main window CMainFrame, the empty view CZelvohsView), creates the
-// main window and the document, and then opens the document named on the command line, else the
-// most recently used one when it exists and is not read-only, else keeps a new "Untitled" one.
+// zelvoGDB Setup: the application object. Start-up loads the profile (its "Ports" section, the
+// serial-port mapping, is read again whenever the Update/Setup dialog opens), registers the one
+// single-document template (the settings document CZelvohsDoc, the main window CMainFrame, the
+// empty view CZelvohsView), creates the main window and the document, and then opens the
+// document named on the command line, else the most recently used one when it exists and is not
+// read-only, else keeps a new "Untitled" one.
 // A document that cannot be read is reported and the program goes on with a new document. The
 // program ends when the main window is closed.
 class CZelvohsApp final : public wxApp {

@@ -41,8 +41,8 @@ void DataExchange::MaxChars(size_t max_chars) {
   if (failed_ || last_text_ == nullptr) return;
   if (from_controls()) {
     if (last_text_->size() <= max_chars) return;
-    window_.MessageBox("Please enter no more than " + std::to_string(max_chars) + " characters.",
-                       kApplicationTitle, MessageIcon::kExclamation, MessageButtons::kOk);
+    window_.MessageBox(TooManyCharactersText(max_chars), kApplicationTitle,
+                       MessageIcon::kExclamation, MessageButtons::kOk);
     Fail();
   } else if (auto* edit = dynamic_cast<EditBox*>(last_control_)) {
     edit->SetLimitText(max_chars);
@@ -53,6 +53,10 @@ void DataExchange::Fail() {
   failed_ = true;
   if (!from_controls()) return;
   if (auto* edit = dynamic_cast<EditBox*>(last_control_)) edit->SetFocus();
+}
+
+std::string TooManyCharactersText(size_t max_chars) {
+  return "Please enter no more than " + std::to_string(max_chars) + " characters.";
 }
 
 }  // namespace zelvo::platform::ui

@@ -61,4 +61,8 @@ class DataExchange {
   const std::string* last_text_ = nullptr;
 };
 
+// The message of a text refused for its length: "Please enter no more than <max_chars>
+// characters.".
+std::string TooManyCharactersText(size_t max_chars);
+
 }  // namespace zelvo::platform::ui

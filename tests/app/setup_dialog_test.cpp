@@ -252,7 +252,7 @@ TEST_F(SetupDialogTest, FastUpdateWritesTheSameFlashInBlocks) {
   tools::FirmwareImage firmware = updates_.Firmware(105, 16 * 1024);
   updates_.Logic(12);
   EXPECT_FALSE(dlg_.fast_update());
-  dlg_.SetFastUpdate(true);
+  dlg_.UseFastUpdate(true);
   OpenAndConnect();
   dlg_.OnUpdate();
   ExpectUpdatePassedWith(firmware);
@@ -267,7 +267,7 @@ TEST_F(SetupDialogTest, FastUpdateOnALoaderThatDoesNotTakeLargeBlocksPassesRecor
   const tools::FirmwareImage firmware = updates_.Firmware(105, 4096);
   updates_.Logic(12);
   box_.faults().keeps_block_bytes = 256;
-  dlg_.SetFastUpdate(true);
+  dlg_.UseFastUpdate(true);
   OpenAndConnect();
   dlg_.OnUpdate();
   ExpectUpdatePassedWith(firmware);

@@ -64,7 +64,7 @@ TEST(Win32PortNamesTest, ComNamesAreTheSystemsOwnPortsWithoutMapping) {
   EXPECT_EQ(DevicePathForPortName("\\\\.\\COM3"), "\\\\.\\COM3");
   EXPECT_EQ(DevicePathForPortName("COM12"), "\\\\.\\COM12");
   EXPECT_EQ(DevicePathForPortName("\\\\.\\CNCA0"), "\\\\.\\CNCA0");
-  EXPECT_FALSE(MapComPortToDevice(1, "/dev/ttyUSB0"));
+  EXPECT_FALSE(DevicePathsCanBeNamed()) << "COM names are the system's own ports";
 }
 
 TEST(Win32ExeDirTest, IsTheDirectoryOfTheRunningProgram) {

@@ -124,7 +124,7 @@ class PowerCutTest : public testing::BoxFixture {
     CSetupDlg dlg(window);
     testing::FillDialogValues(dlg);
     dlg.Initialise();
-    dlg.SetFastUpdate(command == Command::kFastUpdate);
+    dlg.UseFastUpdate(command == Command::kFastUpdate);
     dlg.OnConnect();
     EXPECT_TRUE(dlg.connected()) << window.recorder().status();
     if (!dlg.connected()) return {};

@@ -46,6 +46,7 @@
 #include "app/setup_dialog_template.h"
 #include "app/shell/command_ids.h"
 #include "app/shell/main_frame.h"
+#include "app/shell/setup_command.h"
 #include "app/shell/shell_prompts.h"
 #include "app/shell/zelvohs_app.h"
 #include "app/shell/zelvohs_doc.h"
@@ -816,12 +817,12 @@ TEST_F(ShellGuiTest, TheProfilesPortsSectionMapsTheSerialPorts) {
     ASSERT_TRUE(profile.Save());
   }
   ASSERT_NE(Start(), nullptr);
-  EXPECT_EQ(platform::DevicePathForPortName("\\\\.\\COM3"), "/dev/ttyUSB7");
+  EXPECT_EQ(platform::DevicePathForPortName("\\\\.\\COM3", CurrentComPortMap()), "/dev/ttyUSB7");
   // A mapping added while the program runs counts at the next look-up.
   ASSERT_TRUE(TheApp().UpdateProfile([](platform::ProfileFile& profile) {
     profile.WriteString(platform::kPortsSection, "COM4", "/dev/ttyACM0");
   }));
-  EXPECT_EQ(platform::DevicePathForPortName("\\\\.\\COM4"), "/dev/ttyACM0");
+  EXPECT_EQ(platform::DevicePathForPortName("\\\\.\\COM4", CurrentComPortMap()), "/dev/ttyACM0");
   TheApp().EndSession();
   EXPECT_EQ(platform::DevicePathForPortName("\\\\.\\COM3"), "/dev/ttyS2");
 }
@@ -939,7 +940,7 @@ TEST_F(ShellGuiTest, SetupPortsMapsAComPortTriesItAndSavesItInTheProfile) {
   EXPECT_EQ(Profile().GetString(platform::kPortsSection, "COM5"),
             "rfc2217+tls://127.0.0.1:2000?ca=/etc/zelvo/lab.pem");
   // The Update/Setup dialog's Connect opens what COM2 now maps to.
-  EXPECT_EQ(platform::DevicePathForPortName("\\\\.\\COM2"), pty);
+  EXPECT_EQ(platform::DevicePathForPortName("\\\\.\\COM2", CurrentComPortMap()), pty);
   close(master);
   close(slave);
 }

@@ -1,4 +1,4 @@
-#include "app/connect_failure.h"
+#include "app/session/connect_failure.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/connect_failure.h"
+#include "app/session/connect_failure.h"
 
 #include "link/loader_handshake.h"
 #include "link/request_exchange.h"
@@ -9,22 +9,25 @@
 namespace zelvo {
 namespace {
 
-constexpr int kPortCount = 19;
+// "COM1 (/dev/ttyUSB0)", or the port alone where it is its own device.
+std::string PortAndDevice(const ConnectFailure& failure) {
+  const std::string port = failure.port_named.empty()
+                               ? platform::ComPortName(failure.port_index + 1)
+                               : failure.port_named;
+  const std::string device =
+      failure.device.empty() ? platform::DevicePathForPortName(port) : failure.device;
+  return device == port ? port : port + " (" + device + ")";
+}
 
 }  // namespace
 
-std::string PortDevicePath(int port_index) {
-  if (port_index < 0 || port_index >= kPortCount) return "";
-  return platform::DevicePathForPortName(PortDeviceName(port_index));
-}
-
 std::string ConnectFailureCause(const ConnectFailure& failure) {
-  if (failure.port_index < 0 || failure.port_index >= kPortCount) {
+  const bool com_index = failure.port_index >= 0 && failure.port_index < platform::kComPortCount;
+  if (!com_index && failure.port_named.empty()) {
     return "no port is selected (port index " + std::to_string(failure.port_index) +
            "): choose one of COM1 to COM19";
   }
-  const std::string port = "COM" + std::to_string(failure.port_index + 1);
-  const std::string device = port + " (" + PortDevicePath(failure.port_index) + ")";
+  const std::string device = PortAndDevice(failure);
   if (failure.open_error != platform::OpenError::kNone) {
     if (!failure.open_detail.empty()) return failure.open_detail;
     return platform::DescribeOpenError(failure.open_error) + " (" + device + ")";

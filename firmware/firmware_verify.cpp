@@ -1,4 +1,4 @@
-#include "app/cli/firmware_verify.h"
+#include "firmware/firmware_verify.h"
 
 #include <array>
 #include <map>
@@ -12,7 +12,7 @@
 #include "loader/loader_commands.h"
 #include "platform/text_file.h"
 
-namespace zelvo::cli {
+namespace zelvo {
 namespace {
 
 constexpr const char* kTextVerifying = "Verifying firmware ...";
@@ -163,4 +163,4 @@ VerifyOutcome VerifyFirmware(uint16_t version, platform::StatusLine& status) {
   return outcome;
 }
 
-}  // namespace zelvo::cli
+}  // namespace zelvo

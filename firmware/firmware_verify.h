@@ -4,7 +4,7 @@
 
 #include "platform/dialog_feedback.h"
 
-namespace zelvo::cli {
+namespace zelvo {
 
 enum class VerifyStatus {
   kEqual,         // every programmed byte reads back as the file has it
@@ -36,4 +36,4 @@ struct VerifyOutcome {
 // `status`. A read error of the file raises platform::FileException.
 VerifyOutcome VerifyFirmware(uint16_t version, platform::StatusLine& status);
 
-}  // namespace zelvo::cli
+}  // namespace zelvo

@@ -1,4 +1,4 @@
-#include "app/cli/firmware_verify.h"
+#include "firmware/firmware_verify.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include "tests/support/box_fixture.h"
 #include "tests/support/update_dir.h"
 
-namespace zelvo::cli {
+namespace zelvo {
 namespace {
 
 // A box on COM1 holding what the update of firmware 1.05 (2 KiB) wrote into it.
-class CliFirmwareVerifyTest : public zelvo::testing::BoxFixture {
+class FirmwareVerifyTest : public zelvo::testing::BoxFixture {
  protected:
   void SetUp() override {
     image_ = updates_.Firmware(105, 2048);
@@ -26,7 +26,7 @@ class CliFirmwareVerifyTest : public zelvo::testing::BoxFixture {
   platform::RecordingFeedback status_;
 };
 
-TEST_F(CliFirmwareVerifyTest, WhatTheUpdateWroteReadsBackEqual) {
+TEST_F(FirmwareVerifyTest, WhatTheUpdateWroteReadsBackEqual) {
   VerifyOutcome outcome = VerifyFirmware(105, status_);
   EXPECT_EQ(outcome.status, VerifyStatus::kEqual);
   EXPECT_EQ(outcome.records, 2048u / 32);
@@ -37,7 +37,7 @@ TEST_F(CliFirmwareVerifyTest, WhatTheUpdateWroteReadsBackEqual) {
   EXPECT_NE(std::find(texts.begin(), texts.end(), "Verifying firmware ... ( 50% )"), texts.end());
 }
 
-TEST_F(CliFirmwareVerifyTest, TheFirstDifferenceIsReportedByItsAddress) {
+TEST_F(FirmwareVerifyTest, TheFirstDifferenceIsReportedByItsAddress) {
   const uint32_t address = image_.address + 1000;
   const uint8_t wrong[] = {static_cast<uint8_t>(~image_.data[1000]),
                            static_cast<uint8_t>(~image_.data[1001])};
@@ -50,7 +50,7 @@ TEST_F(CliFirmwareVerifyTest, TheFirstDifferenceIsReportedByItsAddress) {
   EXPECT_EQ(status_.status(), "Verifying firmware ... failed!");
 }
 
-TEST_F(CliFirmwareVerifyTest, AMissingMarkerIsADifference) {
+TEST_F(FirmwareVerifyTest, AMissingMarkerIsADifference) {
   const uint8_t blank[] = {0xFF};
   box_.flash().Store(kFirmwareMarkerAddress + 2, blank, 1);
   VerifyOutcome outcome = VerifyFirmware(105, status_);
@@ -59,7 +59,7 @@ TEST_F(CliFirmwareVerifyTest, AMissingMarkerIsADifference) {
   EXPECT_EQ(outcome.expected, 0x55);
 }
 
-TEST_F(CliFirmwareVerifyTest, NoFileOrNoReplyIsNoPass) {
+TEST_F(FirmwareVerifyTest, NoFileOrNoReplyIsNoPass) {
   EXPECT_EQ(VerifyFirmware(106, status_).status, VerifyStatus::kFileUnusable);
   EXPECT_EQ(status_.status(), "Verifying firmware ... failed!");
 
@@ -72,7 +72,7 @@ TEST_F(CliFirmwareVerifyTest, NoFileOrNoReplyIsNoPass) {
 
 // Files whose writes overlap: the read-back expects at every address what the writes leave
 // there, in file order, each ANDed over the erased flash, after the standard and the fast update.
-TEST_F(CliFirmwareVerifyTest, ExpectsWhatTheWritesInFileOrderLeave) {
+TEST_F(FirmwareVerifyTest, ExpectsWhatTheWritesInFileOrderLeave) {
   using zelvo::testing::S3;
   struct Case {
     const char* what;
@@ -120,4 +120,4 @@ TEST_F(CliFirmwareVerifyTest, ExpectsWhatTheWritesInFileOrderLeave) {
 }
 
 }  // namespace
-}  // namespace zelvo::cli
+}  // namespace zelvo

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "firmware/update_files.h"
 #include "tools/update_images.h"
 
 namespace zelvo::bench {
@@ -34,7 +35,7 @@ bool UpdateFileSet::Write(uint16_t firmware_version, size_t firmware_bytes, uint
   options.size = firmware_bytes;
   std::optional<tools::FirmwareImage> image = tools::MakeFirmwareImage(options, &error);
   if (!image) return false;
-  if (!tools::WriteUpdateFile(directory_, tools::UpdateFileName("ZV9SWDGD", firmware_version),
+  if (!tools::WriteUpdateFile(directory_, tools::UpdateFileName(kFirmwareStem, firmware_version),
                               image->text, &error)) {
     return false;
   }
@@ -43,7 +44,7 @@ bool UpdateFileSet::Write(uint16_t firmware_version, size_t firmware_bytes, uint
   uint64_t lines = static_cast<uint64_t>(std::count(image->text.begin(), image->text.end(), '\n'));
   firmware_records_ = lines >= 2 ? lines - 2 : 0;
 
-  for (const char* stem : {"SWDJED20", "SWDJED21"}) {
+  for (const char* stem : {kLogicStem, kLogicStemAlt}) {
     tools::LogicImage logic = tools::MakeLogicImage(stem, logic_version);
     if (!tools::WriteUpdateFile(directory_, tools::UpdateFileName(stem, logic_version), logic.text,
                                 &error)) {

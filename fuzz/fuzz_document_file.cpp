@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/settings_document.h"
+#include "app/document/settings_document.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/scratch_file.h"
 #include "platform/binary_archive.h"

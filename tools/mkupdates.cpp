@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "firmware/update_files.h"
 #include "tools/update_images.h"
 
 namespace {
@@ -107,12 +108,13 @@ int main(int argc, char** argv) {
     std::string error;
     auto image = zelvo::tools::MakeFirmwareImage(options, &error);
     if (!image) return Fail(error);
-    if (!Write(directory, zelvo::tools::UpdateFileName("ZV9SWDGD", options.version), image->text)) {
+    if (!Write(directory, zelvo::tools::UpdateFileName(zelvo::kFirmwareStem, options.version),
+               image->text)) {
       return 1;
     }
   }
   if (logic) {
-    for (const char* stem : {"SWDJED20", "SWDJED21"}) {
+    for (const char* stem : {zelvo::kLogicStem, zelvo::kLogicStemAlt}) {
       auto image = zelvo::tools::MakeLogicImage(stem, logicVersion, crlf);
       if (!Write(directory, zelvo::tools::UpdateFileName(stem, logicVersion), image.text)) return 1;
     }

@@ -12,7 +12,7 @@
 #include "app/cli/trace_line_format.h"
 #include "app/session/box_session.h"
 #include "app/session/connect_failure.h"
-#include "app/settings_document.h"
+#include "app/document/settings_document.h"
 #include "firmware/firmware_verify.h"
 #include "firmware/update_files.h"
 #include "link/line_trace.h"

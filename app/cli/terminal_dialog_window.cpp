@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/setup_dialog_template.h"
+#include "app/dialog/setup_dialog_template.h"
 
 namespace zelvo::cli {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/settings_document.h"
+#include "app/document/settings_document.h"
 #include "platform/port_names.h"
 
 class wxWindow;

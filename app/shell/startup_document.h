@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "app/settings_document.h"
+#include "app/document/settings_document.h"
 #include "platform/profile_file.h"
 
 namespace zelvo {

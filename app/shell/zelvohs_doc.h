@@ -4,7 +4,7 @@
 
 #include <wx/docview.h>
 
-#include "app/settings_document.h"
+#include "app/document/settings_document.h"
 
 namespace zelvo::shell {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/setup_dialog.h"
-#include "app/setup_dialog_template.h"
+#include "app/dialog/setup_dialog.h"
+#include "app/dialog/setup_dialog_template.h"
 #include "firmware/firmware_update.h"
 #include "link/line_trace.h"
 #include "link/loader_handshake.h"

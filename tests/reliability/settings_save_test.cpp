@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "app/settings_document.h"
+#include "app/document/settings_document.h"
 #include "platform/profile_file.h"
 
 namespace zelvo {

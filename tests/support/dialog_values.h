@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/setup_dialog.h"
+#include "app/dialog/setup_dialog.h"
 
 namespace zelvo::testing {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <sstream>
 
-#include "app/setup_dialog.h"
-#include "app/setup_dialog_template.h"
+#include "app/dialog/setup_dialog.h"
+#include "app/dialog/setup_dialog_template.h"
 #include "firmware/firmware_update.h"
 #include "tests/support/box_fixture.h"
 #include "tests/support/update_dir.h"

@@ -16,7 +16,7 @@
 #include <sstream>
 
 #include "app/cli/json_text.h"
-#include "app/settings_document.h"
+#include "app/document/settings_document.h"
 #include "tests/app/cli/cli_process.h"
 #include "tools/update_images.h"
 

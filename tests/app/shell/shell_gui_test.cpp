@@ -43,7 +43,7 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
-#include "app/setup_dialog_template.h"
+#include "app/dialog/setup_dialog_template.h"
 #include "app/shell/command_ids.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/setup_command.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/settings_document.h"
+#include "app/document/settings_document.h"
 #include "platform/profile_file.h"
 
 namespace zelvo {

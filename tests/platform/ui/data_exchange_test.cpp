@@ -5,7 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/setup_dialog_template.h"
+#include "app/dialog/setup_dialog_template.h"
 #include "platform/ui/headless_dialog_window.h"
 #include "tests/platform/ui/sample_dialog.h"
 

@@ -7,7 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/setup_dialog_template.h"
+#include "app/dialog/setup_dialog_template.h"
 
 namespace zelvo::platform::ui {
 namespace {

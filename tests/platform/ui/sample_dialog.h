@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/setup_dialog_template.h"
+#include "app/dialog/setup_dialog_template.h"
 #include "platform/ui/dialog.h"
 
 namespace zelvo::platform::ui::testing {

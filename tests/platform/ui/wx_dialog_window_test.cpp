@@ -23,7 +23,7 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
-#include "app/setup_dialog_template.h"
+#include "app/dialog/setup_dialog_template.h"
 #include "platform/ui/wx_message_style.h"
 #include "platform/ui/wx_screenshot.h"
 #include "tests/platform/ui/x_test_input.h"

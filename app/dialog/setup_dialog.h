@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/session/box_session.h"
-#include "app/settings_document.h"
+#include "app/document/settings_document.h"
 #include "platform/port_names.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/data_exchange.h"

@@ -1,11 +1,11 @@
-#include "app/setup_dialog.h"
+#include "app/dialog/setup_dialog.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 
-#include "app/setup_dialog_template.h"
+#include "app/dialog/setup_dialog_template.h"
 #include "firmware/firmware_update.h"
 #include "link/serial_channel.h"
 #include "platform/port_names.h"

@@ -1,6 +1,6 @@
-#include "app/setup_dialog.h"
+#include "app/dialog/setup_dialog.h"
 
-#include "app/setup_dialog_template.h"
+#include "app/dialog/setup_dialog_template.h"
 #include "loader/device_identity.h"
 #include "netsetup/ip_address.h"
 

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "app/setup_dialog.h"
-#include "app/setup_dialog_template.h"
+#include "app/dialog/setup_dialog.h"
+#include "app/dialog/setup_dialog_template.h"
 #include "firmware/firmware_update.h"
 #include "platform/ui/headless_dialog_window.h"
 #include "tests/support/box_fixture.h"

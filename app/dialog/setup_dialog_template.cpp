@@ -1,4 +1,4 @@
-#include "app/setup_dialog_template.h"
+#include "app/dialog/setup_dialog_template.h"
 
 #include <string>
 #include <utility>

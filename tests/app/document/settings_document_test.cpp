@@ -1,4 +1,4 @@
-#include "app/settings_document.h"
+#include "app/document/settings_document.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <wx/cmdline.h>
 #include <wx/dialog.h>
 
-#include "app/setup_dialog_template.h"
+#include "app/dialog/setup_dialog_template.h"
 #include "platform/ui/wx_dialog_window.h"
 #include "platform/ui/wx_screenshot.h"
 

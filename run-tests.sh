@@ -50,15 +50,11 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --preset sanitize -j2 --timeout 600 -LE nonroot
 took "the sanitizer build and suite"
 
-if [ -f scripts/fuzz.sh ]; then
-  echo "== fuzz"
-  bash scripts/fuzz.sh 120
-  took "fuzzing"
-fi
+echo "== fuzz"
+bash scripts/fuzz.sh 120
+took "fuzzing"
 
-if [ -f scripts/windows-tests.sh ]; then
-  echo "== Windows build and tests under Wine"
-  bash scripts/windows-tests.sh
-  took "the Windows build and tests"
-fi
+echo "== Windows build and tests under Wine"
+bash scripts/windows-tests.sh
+took "the Windows build and tests"
 echo "== all tests passed in $SECONDS s"

@@ -17,8 +17,8 @@
 #include "firmware/update_files.h"
 #include "link/line_trace.h"
 #include "link/serial_channel.h"
-#include "platform/exe_dir.h"
-#include "platform/tick_clock.h"
+#include "platform/files/exe_dir.h"
+#include "platform/system/tick_clock.h"
 
 namespace zelvo::cli {
 namespace {

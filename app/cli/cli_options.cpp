@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "platform/network_port_name.h"
+#include "platform/serial/network_port_name.h"
 
 namespace zelvo::cli {
 namespace {

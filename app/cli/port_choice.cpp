@@ -1,7 +1,7 @@
 #include "app/cli/port_choice.h"
 
 #include "app/cli/cli_options.h"
-#include "platform/port_names.h"
+#include "platform/serial/port_names.h"
 
 namespace zelvo::cli {
 

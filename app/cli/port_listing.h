@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/serial_port_list.h"
+#include "platform/serial/serial_port_list.h"
 
 namespace zelvo::cli {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/profile_file.h"
-#include "platform/serial_port_list.h"
+#include "platform/files/profile_file.h"
+#include "platform/serial/serial_port_list.h"
 
 namespace zelvo::shell {
 

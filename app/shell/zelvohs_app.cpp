@@ -18,9 +18,9 @@
 #include "app/shell/string_table.h"
 #include "app/shell/wx_shell_text.h"
 #include "app/shell/zelvohs_view.h"
-#include "platform/dialog_feedback.h"
-#include "platform/exe_dir.h"
-#include "platform/port_names.h"
+#include "platform/files/exe_dir.h"
+#include "platform/serial/port_names.h"
+#include "platform/ui/dialog_feedback.h"
 
 namespace zelvo::shell {
 namespace {

@@ -1,24 +1,20 @@
-#include "platform/files/exe_dir.h"
-
+// The executable's path on Linux: the resolved link /proc/self/exe.
 #include <unistd.h>
 
-#include <cstdlib>
 #include <vector>
 
+#include "platform/files/exe_dir.h"
+#include "platform/files/path_separator.h"
+
 namespace zelvo::platform {
-namespace {
 
-std::string& TestingDirectory() {
-  static std::string directory;
-  return directory;
+bool IsPathSeparator(char c) {
+  return c == '/';
 }
 
-std::string WithTrailingSlash(std::string directory) {
-  if (!directory.empty() && directory.back() != '/') directory.push_back('/');
-  return directory;
+char PreferredPathSeparator() {
+  return '/';
 }
-
-}  // namespace
 
 std::string ExecutablePath() {
   // readlink does not tell the length of a target that did not fit: grow until it does.
@@ -32,22 +28,6 @@ std::string ExecutablePath() {
     if (buffer.size() >= (1u << 20)) return std::string();
     buffer.resize(buffer.size() * 2);
   }
-}
-
-std::string ExecutableDirectory() {
-  if (!TestingDirectory().empty()) return TestingDirectory();
-  const char* fromEnvironment = std::getenv("ZELVO_UPDATE_DIR");
-  if (fromEnvironment != nullptr && *fromEnvironment != '\0') {
-    return WithTrailingSlash(fromEnvironment);
-  }
-  std::string path = ExecutablePath();
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return std::string();
-  return path.substr(0, slash + 1);
-}
-
-void SetExecutableDirectoryForTesting(const std::string& directory) {
-  TestingDirectory() = WithTrailingSlash(directory);
 }
 
 }  // namespace zelvo::platform

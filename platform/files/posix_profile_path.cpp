@@ -34,11 +34,4 @@ std::string DefaultProfilePath(std::string_view executable_name) {
   return directory + "/zelvogdb/" + std::string(executable_name) + ".INI";
 }
 
-std::string DefaultProfilePath() {
-  char path[4096];
-  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return DefaultProfilePath("zelvogdb");
-  return DefaultProfilePath(std::string_view(path, static_cast<size_t>(length)));
-}
-
 }  // namespace zelvo::platform

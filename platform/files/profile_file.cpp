@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/files/atomic_file.h"
+#include "platform/files/exe_dir.h"
 
 namespace zelvo::platform {
 namespace {
@@ -244,6 +245,11 @@ bool ProfileFile::DeleteKey(std::string_view section, std::string_view key) {
     return false;
   }
   return false;
+}
+
+std::string DefaultProfilePath() {
+  std::string path = ExecutablePath();
+  return DefaultProfilePath(path.empty() ? std::string_view("zelvogdb") : std::string_view(path));
 }
 
 }  // namespace zelvo::platform

@@ -94,7 +94,7 @@ class ProfileFile {
 // instead: %APPDATA%\zelvogdb\<executable name>.INI, the name without its directory and without
 // ".exe" (posix_profile_path.cpp, win32_profile_path.cpp).
 std::string DefaultProfilePath(std::string_view executable_name);
-// The same for the running executable (its name from /proc/self/exe, "zelvogdb" when that is
+// The same for the running executable (its name from ExecutablePath(), "zelvogdb" when that is
 // not readable).
 std::string DefaultProfilePath();
 

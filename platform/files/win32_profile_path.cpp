@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 
-#include "platform/files/exe_dir.h"
 #include "platform/files/profile_file.h"
 
 namespace zelvo::platform {
@@ -36,11 +35,6 @@ std::string DefaultProfilePath(std::string_view executable_name) {
   if (EndsWithExe(executable_name)) executable_name.remove_suffix(4);
   if (executable_name.empty()) executable_name = "zelvogdb";
   return ApplicationDataDirectory() + "\\zelvogdb\\" + std::string(executable_name) + ".INI";
-}
-
-std::string DefaultProfilePath() {
-  std::string path = ExecutablePath();
-  return DefaultProfilePath(path.empty() ? std::string_view("zelvogdb") : std::string_view(path));
 }
 
 }  // namespace zelvo::platform

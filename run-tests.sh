@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything and runs every test: the whole suite (the window
-# tests under Xvfb), then the suite again built with AddressSanitizer and UndefinedBehaviorSanitizer
-# (without the window toolkit), then the fuzz targets' corpora and a short fuzzing run, then the
-# Windows programs, cross-built with mingw-w64, and their tests under Wine. The tests of the label
-# "nonroot" run in a part of their own, as the user nobody when this runs as root.
-# --quick runs the Linux suite only (the first two parts).
+# Installs what is needed, checks the C++ files' formatting, builds everything and runs every test:
+# the whole suite (the window tests under Xvfb), then the suite again built with AddressSanitizer
+# and UndefinedBehaviorSanitizer (without the window toolkit), then the fuzz targets' corpora and a
+# short fuzzing run, then the Windows programs, cross-built with mingw-w64, and their tests under
+# Wine. The tests of the label "nonroot" run in a part of their own, as the user nobody when this
+# runs as root.
+# --quick runs the formatting check and the Linux suite only (the first parts).
 set -euo pipefail
 cd "$(dirname "$0")"
 # Each part's time, for the figures in docs/windows.md.
@@ -15,6 +16,10 @@ took() {
 }
 bash scripts/install-deps.sh
 took "installing the packages"
+
+echo "== formatting"
+bash scripts/check-format.sh
+took "the formatting check"
 
 echo "== build and test"
 cmake --preset default >/dev/null

@@ -23,7 +23,7 @@ struct BenchOptions {
     if (firmware_bytes != 0) return firmware_bytes;
     return rate >= 38400 ? 200 * 1024 : 16 * 1024;
   }
-  bool through_ser2net = false;         // --port ser2net: the link reaches the pty through ser2net
+  bool through_ser2net = false;  // --port ser2net: the link reaches the pty through ser2net
 };
 
 enum class BenchParse { kRun, kHelp, kError };

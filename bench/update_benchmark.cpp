@@ -8,7 +8,7 @@
 #include "bench/ser2net_server.h"
 #include "bench/sim_process.h"
 #include "link/serial_channel.h"
-#include "platform/recording_feedback.h"
+#include "platform/ui/recording_feedback.h"
 
 namespace zelvo::bench {
 namespace {

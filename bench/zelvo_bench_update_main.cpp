@@ -18,7 +18,7 @@
 #include "bench/update_benchmark.h"
 #include "bench/update_file_set.h"
 #include "loader/device_identity.h"
-#include "platform/exe_dir.h"
+#include "platform/files/exe_dir.h"
 
 namespace {
 

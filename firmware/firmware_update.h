@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dialog_feedback.h"
+#include "platform/ui/dialog_feedback.h"
 
 namespace zelvo {
 

@@ -10,7 +10,7 @@
 #include "firmware/srecord_decoder.h"
 #include "firmware/update_files.h"
 #include "loader/loader_commands.h"
-#include "platform/text_file.h"
+#include "platform/files/text_file.h"
 
 namespace zelvo {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/dialog_feedback.h"
+#include "platform/ui/dialog_feedback.h"
 
 namespace zelvo {
 

@@ -1,7 +1,7 @@
 #include "firmware/update_files.h"
 
-#include "platform/dir_search.h"
-#include "platform/exe_dir.h"
+#include "platform/files/dir_search.h"
+#include "platform/files/exe_dir.h"
 
 namespace zelvo {
 namespace {

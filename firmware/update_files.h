@@ -10,7 +10,7 @@ inline constexpr const char* kFirmwareStem = "ZV9SWDGD";  // Motorola S-record f
 inline constexpr const char* kLogicStem = "SWDJED20";     // JEDEC logic; the newest is searched
 inline constexpr const char* kLogicStemAlt = "SWDJED21";  // JEDEC logic for some boxes
 
-// Update files lie in the program's own directory (platform/exe_dir.h: the executable's
+// Update files lie in the program's own directory (platform/files/exe_dir.h: the executable's
 // directory unless overridden) and are named stem + '.' + the version as three digits, e.g.
 // ZV9SWDGD.105.
 //

@@ -15,7 +15,7 @@
 #include "app/document/settings_document.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/scratch_file.h"
-#include "platform/binary_archive.h"
+#include "platform/files/binary_archive.h"
 
 namespace zelvo::fuzz {
 namespace {

@@ -21,8 +21,8 @@
 #include "link/frame_codec.h"
 #include "link/request_exchange.h"
 #include "link/serial_channel.h"
-#include "platform/inprocess_serial_line.h"
-#include "platform/tick_clock.h"
+#include "platform/serial/inprocess_serial_line.h"
+#include "platform/system/tick_clock.h"
 
 namespace zelvo::fuzz {
 namespace {

@@ -10,7 +10,7 @@
 #include "fuzz/scratch_file.h"
 #include "logic/fuse_map.h"
 #include "logic/jedec_reader.h"
-#include "platform/recording_feedback.h"
+#include "platform/ui/recording_feedback.h"
 
 namespace zelvo::fuzz {
 namespace {

@@ -13,7 +13,7 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/scratch_file.h"
-#include "platform/profile_file.h"
+#include "platform/files/profile_file.h"
 
 namespace zelvo::fuzz {
 namespace {

@@ -1,6 +1,6 @@
 #include "link/line_trace.h"
 
-#include "platform/tick_clock.h"
+#include "platform/system/tick_clock.h"
 
 namespace zelvo {
 namespace {

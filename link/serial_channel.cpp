@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "link/line_trace.h"
-#include "platform/port_names.h"
-#include "platform/tick_clock.h"
+#include "platform/serial/port_names.h"
+#include "platform/system/tick_clock.h"
 
 namespace zelvo {
 namespace {

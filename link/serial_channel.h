@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/serial_device.h"
+#include "platform/serial/serial_device.h"
 
 namespace zelvo {
 
@@ -25,7 +25,7 @@ inline constexpr int kWriteFailed = -1007;      // write failed or was short
 // the request exchange requires.
 namespace SerialChannel {
 
-// Opens the port named "\\.\COMn" (mapped to a device path, see platform/port_names.h) or a
+// Opens the port named "\\.\COMn" (mapped to a device path, see platform/serial/port_names.h) or a
 // device path, exclusively, at 9600 baud. 0 or kPortUnavailable; leaves the open flag alone.
 int Open(const std::string& name);
 // Closes the port; the open flag is left as it is.

@@ -1,7 +1,7 @@
 #include "logic/jedec_reader.h"
 
-#include "platform/text_file.h"
-#include "platform/wait_cursor_level.h"
+#include "platform/files/text_file.h"
+#include "platform/ui/wait_cursor_level.h"
 
 namespace zelvo {
 

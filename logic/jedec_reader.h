@@ -4,7 +4,7 @@
 #include <string>
 
 #include "logic/fuse_map.h"
-#include "platform/dialog_feedback.h"
+#include "platform/ui/dialog_feedback.h"
 
 namespace zelvo {
 

@@ -4,7 +4,7 @@
 
 #include "loader/loader_commands.h"
 #include "logic/ues_bit_string.h"
-#include "platform/wait_cursor_level.h"
+#include "platform/ui/wait_cursor_level.h"
 
 namespace zelvo {
 

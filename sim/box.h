@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/inprocess_serial_line.h"
+#include "platform/serial/inprocess_serial_line.h"
 #include "sim/box_faults.h"
 #include "sim/box_frame_codec.h"
 #include "sim/flash_memory.h"

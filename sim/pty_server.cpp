@@ -14,7 +14,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/tick_clock.h"
+#include "platform/system/tick_clock.h"
 #include "sim/box_state_file.h"
 #include "sim/paced_output.h"
 #include "sim/pty_line_rate.h"

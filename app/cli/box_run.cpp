@@ -10,16 +10,16 @@
 #include "app/cli/terminal_dialog_window.h"
 #include "app/cli/terminal_question.h"
 #include "app/cli/trace_line_format.h"
+#include "app/document/settings_document.h"
 #include "app/session/box_session.h"
 #include "app/session/connect_failure.h"
-#include "app/document/settings_document.h"
 #include "firmware/firmware_verify.h"
 #include "firmware/update_files.h"
 #include "link/line_trace.h"
 #include "link/request_exchange.h"
 #include "link/serial_channel.h"
-#include "platform/exe_dir.h"
-#include "platform/tick_clock.h"
+#include "platform/files/exe_dir.h"
+#include "platform/system/tick_clock.h"
 
 namespace zelvo::cli {
 namespace {

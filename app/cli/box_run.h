@@ -7,7 +7,7 @@
 
 #include "app/cli/cli_options.h"
 #include "app/cli/cli_output.h"
-#include "platform/port_names.h"
+#include "platform/serial/port_names.h"
 
 namespace zelvo::cli {
 

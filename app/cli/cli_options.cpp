@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "link/serial_channel.h"
-#include "platform/network_port_name.h"
-#include "platform/port_names.h"
+#include "platform/serial/network_port_name.h"
+#include "platform/serial/port_names.h"
 
 namespace zelvo::cli {
 namespace {

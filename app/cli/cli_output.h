@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/cli/json_text.h"
-#include "platform/dialog_feedback.h"
+#include "platform/ui/dialog_feedback.h"
 
 namespace zelvo::cli {
 

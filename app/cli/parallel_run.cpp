@@ -8,8 +8,8 @@
 #include "app/cli/progress_board.h"
 #include "app/cli/summary_table.h"
 #include "app/cli/terminal_question.h"
-#include "platform/child_processes.h"
-#include "platform/dialog_feedback.h"
+#include "platform/system/child_processes.h"
+#include "platform/ui/dialog_feedback.h"
 
 namespace zelvo::cli {
 namespace {

@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "app/cli/json_text.h"
-#include "platform/network_port_name.h"
-#include "platform/port_names.h"
+#include "platform/serial/network_port_name.h"
+#include "platform/serial/port_names.h"
 
 namespace zelvo::cli {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/session/port_target.h"
-#include "platform/port_names.h"
-#include "platform/serial_port_list.h"
+#include "platform/serial/port_names.h"
+#include "platform/serial/serial_port_list.h"
 
 namespace zelvo::cli {
 

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/dialog_feedback.h"
+#include "platform/ui/dialog_feedback.h"
 
 namespace zelvo::cli {
 

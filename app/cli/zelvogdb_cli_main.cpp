@@ -14,10 +14,10 @@
 #include "app/cli/parallel_run.h"
 #include "app/cli/port_listing.h"
 #include "app/session/port_target.h"
-#include "platform/exe_dir.h"
-#include "platform/port_names.h"
-#include "platform/profile_file.h"
-#include "platform/terminal.h"
+#include "platform/files/exe_dir.h"
+#include "platform/files/profile_file.h"
+#include "platform/serial/port_names.h"
+#include "platform/system/terminal.h"
 
 int main(int argc, char** argv) {
   using namespace zelvo::cli;

@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "app/session/box_session.h"
 #include "app/document/settings_document.h"
-#include "platform/port_names.h"
+#include "app/session/box_session.h"
+#include "platform/serial/port_names.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/data_exchange.h"
 #include "platform/ui/dialog.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/atomic_file.h"
+#include "platform/files/atomic_file.h"
 
 namespace zelvo {
 namespace {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/binary_archive.h"
+#include "platform/files/binary_archive.h"
 
 namespace zelvo {
 

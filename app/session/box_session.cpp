@@ -10,9 +10,9 @@
 #include "logic/logic_sequences.h"
 #include "netsetup/ip_address.h"
 #include "netsetup/setup_block.h"
-#include "platform/text_file.h"
+#include "platform/files/text_file.h"
 #include "platform/ui/data_exchange.h"
-#include "platform/wait_cursor_level.h"
+#include "platform/ui/wait_cursor_level.h"
 
 namespace zelvo {
 namespace {

@@ -9,7 +9,7 @@
 #include "app/session/port_target.h"
 #include "firmware/firmware_verify.h"
 #include "loader/device_identity.h"
-#include "platform/dialog_feedback.h"
+#include "platform/ui/dialog_feedback.h"
 
 namespace zelvo {
 

@@ -4,7 +4,7 @@
 #include "link/request_exchange.h"
 #include "link/serial_channel.h"
 #include "loader/loader_commands.h"
-#include "platform/port_names.h"
+#include "platform/serial/port_names.h"
 
 namespace zelvo {
 namespace {

@@ -1,7 +1,7 @@
 #include "app/session/port_target.h"
 
 #include "link/serial_channel.h"
-#include "platform/network_port_name.h"
+#include "platform/serial/network_port_name.h"
 
 namespace zelvo {
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/port_names.h"
-#include "platform/profile_file.h"
+#include "platform/files/profile_file.h"
+#include "platform/serial/port_names.h"
 
 namespace zelvo {
 

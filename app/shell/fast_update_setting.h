@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/profile_file.h"
+#include "platform/files/profile_file.h"
 
 namespace zelvo::shell {
 

@@ -6,7 +6,7 @@
 #include <wx/docview.h>
 
 #include "app/shell/window_placement.h"
-#include "platform/profile_file.h"
+#include "platform/files/profile_file.h"
 
 class wxMenu;
 class wxStatusBar;

@@ -1,7 +1,7 @@
 #include "app/shell/port_mapping.h"
 
-#include "platform/network_port_name.h"
-#include "platform/serial_device.h"
+#include "platform/serial/network_port_name.h"
+#include "platform/serial/serial_device.h"
 
 namespace zelvo::shell {
 namespace {

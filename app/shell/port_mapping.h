@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/port_names.h"
-#include "platform/profile_file.h"
-#include "platform/serial_port_list.h"
+#include "platform/files/profile_file.h"
+#include "platform/serial/port_names.h"
+#include "platform/serial/serial_port_list.h"
 
 namespace zelvo::shell {
 

@@ -12,8 +12,8 @@
 
 #include "app/shell/port_mapping.h"
 #include "app/shell/profile_store.h"
-#include "platform/profile_file.h"
-#include "platform/serial_port_list.h"
+#include "platform/files/profile_file.h"
+#include "platform/serial/serial_port_list.h"
 
 namespace zelvo::shell {
 namespace {

@@ -1,8 +1,8 @@
 #include "app/shell/setup_command.h"
 
-#include "app/session/port_target.h"
 #include "app/dialog/setup_dialog.h"
 #include "app/dialog/setup_dialog_template.h"
+#include "app/session/port_target.h"
 #include "app/shell/help_page.h"
 #include "app/shell/zelvohs_app.h"
 #include "platform/ui/wx_dialog_window.h"

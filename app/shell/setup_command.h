@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/document/settings_document.h"
-#include "platform/port_names.h"
+#include "platform/serial/port_names.h"
 
 class wxWindow;
 

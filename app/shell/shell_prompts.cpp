@@ -7,7 +7,7 @@
 
 #include "app/shell/string_table.h"
 #include "app/shell/wx_shell_text.h"
-#include "platform/dialog_feedback.h"
+#include "platform/ui/dialog_feedback.h"
 #include "platform/ui/wx_message_box.h"
 
 namespace zelvo::shell {

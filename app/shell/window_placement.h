@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/profile_file.h"
+#include "platform/files/profile_file.h"
 
 namespace zelvo {
 

@@ -18,8 +18,8 @@
 #include "app/shell/string_table.h"
 #include "app/shell/wx_shell_text.h"
 #include "app/shell/zelvohs_view.h"
-#include "platform/dialog_feedback.h"
-#include "platform/exe_dir.h"
+#include "platform/files/exe_dir.h"
+#include "platform/ui/dialog_feedback.h"
 
 namespace zelvo::shell {
 namespace {

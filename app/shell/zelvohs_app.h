@@ -13,7 +13,7 @@
 #include "app/shell/recent_file_list.h"
 #include "app/shell/shell_prompts.h"
 #include "app/shell/zelvohs_doc.h"
-#include "platform/profile_file.h"
+#include "platform/files/profile_file.h"
 
 class wxDocManager;
 class wxHelpEvent;

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/dialog_feedback.h"
-#include "platform/windows_name_macros.h"
+#include "platform/system/windows_name_macros.h"
+#include "platform/ui/dialog_feedback.h"
 
 namespace zelvo::platform::ui {
 

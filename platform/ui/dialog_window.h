@@ -3,8 +3,8 @@
 #include <functional>
 #include <memory>
 
-#include "platform/dialog_feedback.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/dialog_feedback.h"
 #include "platform/ui/dialog_template.h"
 
 namespace zelvo::platform::ui {

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/recording_feedback.h"
 #include "platform/ui/command_dispatcher.h"
 #include "platform/ui/dialog_window.h"
 #include "platform/ui/headless_controls.h"
+#include "platform/ui/recording_feedback.h"
 
 namespace zelvo::platform::ui {
 

@@ -12,8 +12,8 @@ struct MessageRange {
   UINT last;
 };
 constexpr MessageRange kUserInput[] = {
-    {WM_KEYFIRST, WM_KEYLAST},            // keys, characters, Alt+F4
-    {WM_LBUTTONDOWN, WM_MOUSELAST},       // buttons and the wheel
+    {WM_KEYFIRST, WM_KEYLAST},               // keys, characters, Alt+F4
+    {WM_LBUTTONDOWN, WM_MOUSELAST},          // buttons and the wheel
     {WM_NCLBUTTONDOWN, WM_NCMBUTTONDBLCLK},  // clicks on captions, borders, the close box
     {WM_NCXBUTTONDOWN, WM_NCXBUTTONDBLCLK},
     {WM_TOUCH, WM_TOUCH},

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/dialog_feedback.h"
+#include "platform/ui/dialog_feedback.h"
 
 namespace zelvo::platform::ui {
 

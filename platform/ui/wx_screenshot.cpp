@@ -30,9 +30,8 @@ wxImage CaptureScreen(const wxRect& wanted) {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return wxImage();
   XSync(display, False);
-  const wxRect rect =
-      wanted.Intersect(wxRect(0, 0, DisplayWidth(display, DefaultScreen(display)),
-                              DisplayHeight(display, DefaultScreen(display))));
+  const wxRect rect = wanted.Intersect(wxRect(0, 0, DisplayWidth(display, DefaultScreen(display)),
+                                              DisplayHeight(display, DefaultScreen(display))));
   wxImage image;
   XImage* shot = rect.IsEmpty()
                      ? nullptr

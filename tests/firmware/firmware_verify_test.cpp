@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "firmware/firmware_update.h"
-#include "platform/recording_feedback.h"
+#include "platform/ui/recording_feedback.h"
 #include "tests/firmware/srecord_text.h"
 #include "tests/support/box_fixture.h"
 #include "tests/support/update_dir.h"

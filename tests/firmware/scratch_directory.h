@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/exe_dir.h"
+#include "platform/files/exe_dir.h"
 #include "tests/support/temp_directory.h"
 
 namespace zelvo::testing {

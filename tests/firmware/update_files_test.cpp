@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "platform/exe_dir.h"
+#include "platform/files/exe_dir.h"
 #include "tests/firmware/scratch_directory.h"
 
 namespace zelvo {

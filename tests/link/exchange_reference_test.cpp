@@ -17,9 +17,9 @@
 #include "link/frame_codec.h"
 #include "link/request_exchange.h"
 #include "link/serial_channel.h"
-#include "platform/inprocess_serial_line.h"
-#include "platform/port_names.h"
-#include "platform/tick_clock.h"
+#include "platform/serial/inprocess_serial_line.h"
+#include "platform/serial/port_names.h"
+#include "platform/system/tick_clock.h"
 #include "tests/support/scripted_peer.h"
 
 namespace zelvo {

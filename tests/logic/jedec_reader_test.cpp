@@ -5,8 +5,8 @@
 #include <random>
 #include <string>
 
-#include "platform/recording_feedback.h"
-#include "platform/text_file.h"
+#include "platform/files/text_file.h"
+#include "platform/ui/recording_feedback.h"
 #include "tests/logic/jedec_test_file.h"
 
 namespace zelvo {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "logic/fuse_map.h"
-#include "platform/inprocess_serial_line.h"
-#include "platform/recording_feedback.h"
-#include "platform/tick_clock.h"
+#include "platform/serial/inprocess_serial_line.h"
+#include "platform/system/tick_clock.h"
+#include "platform/ui/recording_feedback.h"
 #include "sim/box.h"
 
 namespace zelvo::testing {

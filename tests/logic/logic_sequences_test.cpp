@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "logic/ues_bit_string.h"
-#include "platform/exe_dir.h"
-#include "platform/text_file.h"
+#include "platform/files/exe_dir.h"
+#include "platform/files/text_file.h"
 #include "tests/logic/jedec_test_file.h"
 #include "tests/logic/logic_box_fixture.h"
 

@@ -8,9 +8,9 @@
 #include "link/serial_channel.h"
 #include "loader/loader_commands.h"
 #include "netsetup/setup_block.h"
-#include "platform/inprocess_serial_line.h"
-#include "platform/port_names.h"
-#include "platform/tick_clock.h"
+#include "platform/serial/inprocess_serial_line.h"
+#include "platform/serial/port_names.h"
+#include "platform/system/tick_clock.h"
 #include "sim/box.h"
 
 namespace zelvo {

@@ -1,4 +1,4 @@
-#include "platform/binary_archive.h"
+#include "platform/files/binary_archive.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/dir_search.h"
+#include "platform/files/dir_search.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

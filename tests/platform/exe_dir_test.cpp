@@ -1,4 +1,4 @@
-#include "platform/exe_dir.h"
+#include "platform/files/exe_dir.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

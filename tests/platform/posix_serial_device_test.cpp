@@ -1,4 +1,4 @@
-#include "platform/posix_serial_device.h"
+#include "platform/serial/posix_serial_device.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,10 +1,10 @@
-#include "platform/wait_cursor_level.h"
+#include "platform/ui/wait_cursor_level.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "platform/recording_feedback.h"
+#include "platform/ui/recording_feedback.h"
 
 namespace zelvo {
 namespace {

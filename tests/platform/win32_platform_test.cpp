@@ -14,14 +14,14 @@
 #include <thread>
 #include <vector>
 
-#include "platform/atomic_file.h"
-#include "platform/child_processes.h"
-#include "platform/dir_search.h"
-#include "platform/exe_dir.h"
-#include "platform/port_names.h"
-#include "platform/profile_file.h"
-#include "platform/serial_device.h"
-#include "platform/win32_dos_devices.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/dir_search.h"
+#include "platform/files/exe_dir.h"
+#include "platform/files/profile_file.h"
+#include "platform/serial/port_names.h"
+#include "platform/serial/serial_device.h"
+#include "platform/system/child_processes.h"
+#include "platform/system/win32_dos_devices.h"
 #include "tests/support/temp_directory.h"
 
 namespace zelvo::platform {

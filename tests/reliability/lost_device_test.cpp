@@ -20,7 +20,7 @@
 #include "firmware/firmware_update.h"
 #include "link/line_trace.h"
 #include "link/serial_channel.h"
-#include "platform/serial_device.h"
+#include "platform/serial/serial_device.h"
 #include "platform/ui/headless_dialog_window.h"
 #include "sim/box.h"
 #include "sim/box_state_file.h"

@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/inprocess_serial_line.h"
+#include "platform/serial/inprocess_serial_line.h"
 
 namespace zelvo::testing {
 

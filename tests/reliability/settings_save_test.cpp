@@ -15,7 +15,7 @@
 #include <string>
 
 #include "app/document/settings_document.h"
-#include "platform/profile_file.h"
+#include "platform/files/profile_file.h"
 
 namespace zelvo {
 namespace {

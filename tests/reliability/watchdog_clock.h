@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/tick_clock.h"
+#include "platform/system/tick_clock.h"
 
 namespace zelvo::testing {
 

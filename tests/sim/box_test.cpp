@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/inprocess_serial_line.h"
-#include "platform/serial_device.h"
-#include "platform/tick_clock.h"
+#include "platform/serial/inprocess_serial_line.h"
+#include "platform/serial/serial_device.h"
+#include "platform/system/tick_clock.h"
 #include "sim/box_versions.h"
 #include "tests/sim/box_wire.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/inprocess_serial_line.h"
+#include "platform/serial/inprocess_serial_line.h"
 #include "sim/box.h"
 #include "tests/support/scripted_peer.h"
 

@@ -4,9 +4,9 @@
 
 #include "link/loader_handshake.h"
 #include "link/serial_channel.h"
-#include "platform/inprocess_serial_line.h"
-#include "platform/port_names.h"
-#include "platform/tick_clock.h"
+#include "platform/serial/inprocess_serial_line.h"
+#include "platform/serial/port_names.h"
+#include "platform/system/tick_clock.h"
 #include "sim/box.h"
 
 namespace zelvo::testing {

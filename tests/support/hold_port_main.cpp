@@ -6,8 +6,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/port_names.h"
-#include "platform/serial_device.h"
+#include "platform/serial/port_names.h"
+#include "platform/serial/serial_device.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/inprocess_serial_line.h"
+#include "platform/serial/inprocess_serial_line.h"
 
 namespace zelvo::testing {
 

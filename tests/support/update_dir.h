@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/exe_dir.h"
+#include "platform/files/exe_dir.h"
 #include "tests/support/temp_directory.h"
 #include "tools/update_images.h"
 

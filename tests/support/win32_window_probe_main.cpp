@@ -1,8 +1,9 @@
 // zelvo-window-probe: looks at and works the windows of another program from inside the same
 // Windows (or Wine) session, for the end-to-end test of the window program. It finds windows by
-// their title (which also matches "<document> - <title>"), reads their controls' texts as a screen reader would, and types keys as the user
-// would (SendInput, to the window brought to the front). Exit status 0 when the thing asked for
-// was found or done, 1 when it was not within the time given, 2 for a wrong command line.
+// their title (which also matches "<document> - <title>"), reads their controls' texts as a screen
+// reader would, and types keys as the user would (SendInput, to the window brought to the front).
+// Exit status 0 when the thing asked for was found or done, 1 when it was not within the time
+// given, 2 for a wrong command line.
 //
 //   zelvo-window-probe wait <title> <seconds>          a visible top-level window with that title
 //   zelvo-window-probe gone <title> <seconds>          no visible top-level window with that title
@@ -174,8 +175,7 @@ bool TypeKey(std::string spec) {
   for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) {
     inputs.push_back(KeyInput(*it, true));
   }
-  return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) ==
-         inputs.size();
+  return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
 }
 
 // Where the visible control showing `text` is, in screen coordinates (an empty rectangle when

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "logic/jedec_reader.h"
-#include "platform/recording_feedback.h"
+#include "platform/ui/recording_feedback.h"
 #include "tests/support/temp_directory.h"
 #include "tools/update_images.h"
 

@@ -8,7 +8,7 @@
 #include "app/dialog/setup_dialog_template.h"
 #include "firmware/firmware_update.h"
 #include "link/serial_channel.h"
-#include "platform/port_names.h"
+#include "platform/serial/port_names.h"
 #include "platform/ui/headless_dialog_window.h"
 #include "tests/support/box_contents.h"
 #include "tests/support/box_fixture.h"

@@ -8,7 +8,7 @@
 #include "link/request_exchange.h"
 #include "link/serial_channel.h"
 #include "loader/loader_commands.h"
-#include "platform/recording_feedback.h"
+#include "platform/ui/recording_feedback.h"
 #include "tests/support/box_contents.h"
 #include "tests/support/box_fixture.h"
 #include "tests/support/update_dir.h"

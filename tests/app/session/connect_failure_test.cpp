@@ -5,7 +5,7 @@
 #include "link/loader_handshake.h"
 #include "link/request_exchange.h"
 #include "loader/loader_commands.h"
-#include "platform/port_names.h"
+#include "platform/serial/port_names.h"
 
 namespace zelvo {
 namespace {

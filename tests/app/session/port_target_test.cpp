@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "platform/profile_file.h"
+#include "platform/files/profile_file.h"
 #include "tests/support/temp_directory.h"
 
 namespace zelvo {

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/document/settings_document.h"
-#include "platform/profile_file.h"
+#include "platform/files/profile_file.h"
 
 namespace zelvo {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/profile_file.h"
+#include "platform/files/profile_file.h"
 
 namespace zelvo {
 namespace {

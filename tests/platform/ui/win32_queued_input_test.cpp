@@ -23,9 +23,9 @@ TEST(Win32QueuedInputTest, DropsKeysClicksAndTheWheelAndKeepsEverythingElseInIts
   constexpr UINT kProgramsOwn = WM_APP + 1;
   constexpr UINT kProgramsOther = WM_APP + 2;
   const std::vector<UINT> posted = {
-      WM_KEYDOWN,     WM_MOUSEMOVE,    WM_CHAR,      WM_LBUTTONDOWN, kProgramsOwn,
-      WM_LBUTTONUP,   WM_RBUTTONDOWN,  WM_MOUSEWHEEL, WM_NCLBUTTONDOWN, WM_NCMOUSEMOVE,
-      WM_SYSKEYDOWN,  WM_LBUTTONDBLCLK, WM_TIMER,    WM_KEYUP,       kProgramsOther,
+      WM_KEYDOWN,    WM_MOUSEMOVE,     WM_CHAR,       WM_LBUTTONDOWN,   kProgramsOwn,
+      WM_LBUTTONUP,  WM_RBUTTONDOWN,   WM_MOUSEWHEEL, WM_NCLBUTTONDOWN, WM_NCMOUSEMOVE,
+      WM_SYSKEYDOWN, WM_LBUTTONDBLCLK, WM_TIMER,      WM_KEYUP,         kProgramsOther,
   };
   for (UINT message : posted) {
     ASSERT_TRUE(PostThreadMessageW(GetCurrentThreadId(), message, 0, 0)) << message;
@@ -33,9 +33,8 @@ TEST(Win32QueuedInputTest, DropsKeysClicksAndTheWheelAndKeepsEverythingElseInIts
 
   DropQueuedUserInput();
 
-  EXPECT_EQ(TakeAllMessages(),
-            (std::vector<UINT>{WM_MOUSEMOVE, kProgramsOwn, WM_NCMOUSEMOVE, WM_TIMER,
-                               kProgramsOther}));
+  EXPECT_EQ(TakeAllMessages(), (std::vector<UINT>{WM_MOUSEMOVE, kProgramsOwn, WM_NCMOUSEMOVE,
+                                                  WM_TIMER, kProgramsOther}));
 }
 
 TEST(Win32QueuedInputTest, AnEmptyQueueStaysEmpty) {

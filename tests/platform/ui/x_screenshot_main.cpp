@@ -37,8 +37,8 @@ std::string NameOf(Display* display, Window window) {
   unsigned long after = 0;
   unsigned char* data = nullptr;
   std::string name;
-  if (XGetWindowProperty(display, window, net_wm_name, 0, 1024, False, utf8, &type, &format,
-                         &count, &after, &data) == Success &&
+  if (XGetWindowProperty(display, window, net_wm_name, 0, 1024, False, utf8, &type, &format, &count,
+                         &after, &data) == Success &&
       data != nullptr && type == utf8) {
     name.assign(reinterpret_cast<char*>(data), count);
   }
@@ -68,8 +68,7 @@ std::vector<Window> ChildrenOf(Display* display, Window window) {
 
 bool IsMapped(Display* display, Window window) {
   XWindowAttributes attributes;
-  return XGetWindowAttributes(display, window, &attributes) &&
-         attributes.map_state == IsViewable;
+  return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
 }
 
 // The viewable window titled `title`, searched depth first under `under`.

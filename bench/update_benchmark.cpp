@@ -8,16 +8,18 @@
 
 #include "app/setup_dialog.h"
 #include "app/setup_dialog_template.h"
-#include "bench/ser2net_server.h"
-#include "bench/sim_process.h"
 #include "link/serial_channel.h"
 #include "platform/ui/headless_dialog_window.h"
+#include "tests/support/ser2net_process.h"
+#include "tests/support/sim_process.h"
 
 namespace zelvo::bench {
 namespace {
 
 constexpr const char* kUpdatePassed = "Updating firmware and logic passed!";
 constexpr const char* kConnectPassed = "Connecting to ZELVO Loader passed!";
+// How long the simulator may take to print its pty, and to end when it is stopped.
+constexpr int kSimWaitMs = 5000;
 
 uint64_t MicrosecondsSince(std::chrono::steady_clock::time_point start) {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
@@ -51,7 +53,7 @@ UpdateRunResult RunUpdateBenchmark(const UpdateRunSettings& settings) {
     return result;
   }
 
-  SimProcess sim;
+  testing::SimProcess sim;
   std::vector<std::string> args = {"--pace",
                                    "--rate",
                                    std::to_string(settings.rate),
@@ -59,11 +61,20 @@ UpdateRunResult RunUpdateBenchmark(const UpdateRunSettings& settings) {
                                    std::to_string(settings.processing_ms),
                                    "--processing-us-per-byte",
                                    std::to_string(settings.processing_us_per_byte)};
-  if (!sim.Start(settings.sim_program, args, result.error)) return result;
-  Ser2netServer ser2net;
-  std::string port = sim.pty_path();
+  if (sim.Start(settings.sim_program, args, kSimWaitMs).empty()) {
+    result.error = sim.error();
+    return result;
+  }
+  testing::Ser2netProcess ser2net;
+  std::string port = sim.path();
   if (settings.through_ser2net) {
-    if (!ser2net.Start(sim.pty_path(), result.error)) return result;
+    testing::Ser2netPort served;
+    served.device = sim.path();
+    served.low_latency = true;
+    if (!ser2net.Start({served})) {
+      result.error = ser2net.error();
+      return result;
+    }
     port = ser2net.url();
   }
   ::setenv("ZELVO_COM1", port.c_str(), 1);
@@ -118,8 +129,8 @@ UpdateRunResult RunUpdateBenchmark(const UpdateRunSettings& settings) {
   CloseLink();
   SerialChannel::ClosePort();
   ::unsetenv("ZELVO_COM1");
-  sim.Stop();
-  result.sim_cpu = sim.cpu();
+  sim.Stop(SIGTERM, kSimWaitMs);
+  result.sim_cpu = {sim.cpu().user_us, sim.cpu().system_us};
   result.sim_exit_status = sim.exit_status();
   return result;
 }

@@ -5,13 +5,16 @@
 #include <iterator>
 
 #include "app/session/box_session.h"
-#include "bench/ser2net_server.h"
-#include "bench/sim_process.h"
 #include "link/serial_channel.h"
 #include "platform/ui/recording_feedback.h"
+#include "tests/support/ser2net_process.h"
+#include "tests/support/sim_process.h"
 
 namespace zelvo::bench {
 namespace {
+
+// How long the simulator may take to print its pty, and to end when it is stopped.
+constexpr int kSimWaitMs = 5000;
 
 uint64_t MicrosecondsSince(std::chrono::steady_clock::time_point start) {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
@@ -45,7 +48,7 @@ UpdateRunResult RunUpdateBenchmark(const UpdateRunSettings& settings) {
     return result;
   }
 
-  SimProcess sim;
+  testing::SimProcess sim;
   std::vector<std::string> args = {"--pace",
                                    "--rate",
                                    std::to_string(settings.rate),
@@ -53,11 +56,20 @@ UpdateRunResult RunUpdateBenchmark(const UpdateRunSettings& settings) {
                                    std::to_string(settings.processing_ms),
                                    "--processing-us-per-byte",
                                    std::to_string(settings.processing_us_per_byte)};
-  if (!sim.Start(settings.sim_program, args, result.error)) return result;
-  Ser2netServer ser2net;
-  std::string port = sim.pty_path();
+  if (sim.Start(settings.sim_program, args, kSimWaitMs).empty()) {
+    result.error = sim.error();
+    return result;
+  }
+  testing::Ser2netProcess ser2net;
+  std::string port = sim.path();
   if (settings.through_ser2net) {
-    if (!ser2net.Start(sim.pty_path(), result.error)) return result;
+    testing::Ser2netPort served;
+    served.device = sim.path();
+    served.low_latency = true;
+    if (!ser2net.Start({served})) {
+      result.error = ser2net.error();
+      return result;
+    }
     port = ser2net.url();
   }
   platform::RecordingFeedback feedback;
@@ -100,8 +112,8 @@ UpdateRunResult RunUpdateBenchmark(const UpdateRunSettings& settings) {
 
   CloseLink();
   SerialChannel::ClosePort();
-  sim.Stop();
-  result.sim_cpu = sim.cpu();
+  sim.Stop(SIGTERM, kSimWaitMs);
+  result.sim_cpu = {sim.cpu().user_us, sim.cpu().system_us};
   result.sim_exit_status = sim.exit_status();
   return result;
 }

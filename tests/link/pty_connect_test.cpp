@@ -15,8 +15,9 @@ namespace {
 class PtyConnectTest : public ::testing::Test {
  protected:
   void Start(const std::vector<std::string>& options) {
-    sim_ = std::make_unique<testing::SimProcess>(ZELVO9_SIM_PATH, options);
-    ASSERT_FALSE(sim_->path().empty()) << "the simulator did not start";
+    sim_ = std::make_unique<testing::SimProcess>();
+    sim_->Start(ZELVO9_SIM_PATH, options);
+    ASSERT_FALSE(sim_->path().empty()) << "the simulator did not start: " << sim_->error();
     ::setenv("ZELVO_COM1", sim_->path().c_str(), 1);
   }
   void TearDown() override {

@@ -308,7 +308,7 @@ class Rfc2217PtyTest : public ::testing::Test {
   }
 
   zelvo::testing::TempDirectory dir_{"zelvo-rfc2217"};
-  Ser2netProcess ser2net_{dir_.path().string()};
+  Ser2netProcess ser2net_;
   int master_ = -1;
   int slave_ = -1;
   unsigned port_ = 0;

@@ -24,9 +24,9 @@
 #include "platform/ui/headless_dialog_window.h"
 #include "sim/box.h"
 #include "sim/box_state_file.h"
-#include "tests/reliability/sim_process.h"
 #include "tests/support/dialog_values.h"
 #include "tests/support/scripted_peer.h"
+#include "tests/support/sim_process.h"
 #include "tests/support/update_dir.h"
 
 namespace zelvo {

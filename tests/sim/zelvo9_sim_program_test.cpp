@@ -2,8 +2,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,8 +15,7 @@
 #include <vector>
 
 #include "tests/sim/box_wire.h"
-
-extern char** environ;
+#include "tests/support/sim_process.h"
 
 namespace zelvo::sim {
 namespace {
@@ -27,67 +24,42 @@ using testing::Bytes;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
+using zelvo::testing::SimProcess;
+
 // A bound against a program that hangs; no test waits for it to pass.
 constexpr int kHangGuardMs = 10000;
 
-class SimProcess {
+// The host's end of the simulator's pty, opened as a host opens its serial port.
+class HostEnd {
  public:
-  ~SimProcess() {
-    if (host_ >= 0) close(host_);
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (out_ >= 0) close(out_);
+  HostEnd() = default;
+  ~HostEnd() {
+    if (fd_ >= 0) close(fd_);
   }
+  HostEnd(const HostEnd&) = delete;
+  HostEnd& operator=(const HostEnd&) = delete;
 
-  // Starts the program; returns its first line of output.
-  std::string Start(std::vector<std::string> args) {
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) return "";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-    args.insert(args.begin(), ZELVO9_SIM_PATH);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int failed = posix_spawn(&pid_, ZELVO9_SIM_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipe_fds[1]);
-    out_ = pipe_fds[0];
-    if (failed != 0) {
-      pid_ = -1;
-      return "";
-    }
-    std::string line;
-    char c = 0;
-    while (ReadyWithin(out_) && read(out_, &c, 1) == 1 && c != '\n') line.push_back(c);
-    return line;
-  }
-
-  // Opens the pty as a host does: raw, 8N1, at `speed`.
-  bool OpenHost(const std::string& path, speed_t speed) {
-    host_ = open(path.c_str(), O_RDWR | O_NOCTTY);
-    if (host_ < 0) return false;
+  // Opens the pty raw, 8N1, at `speed`.
+  bool Open(const std::string& path, speed_t speed) {
+    fd_ = open(path.c_str(), O_RDWR | O_NOCTTY);
+    if (fd_ < 0) return false;
     termios tio{};
-    if (tcgetattr(host_, &tio) != 0) return false;
+    if (tcgetattr(fd_, &tio) != 0) return false;
     cfmakeraw(&tio);
     cfsetispeed(&tio, speed);
     cfsetospeed(&tio, speed);
-    return tcsetattr(host_, TCSANOW, &tio) == 0;
+    return tcsetattr(fd_, TCSANOW, &tio) == 0;
   }
 
   // Writes a frame and reads until one whole reply frame has come.
   std::vector<Bytes> Ask(const Bytes& message) {
     Bytes frame = testing::Framed(message);
-    if (write(host_, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size())) return {};
+    if (write(fd_, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size())) return {};
     Bytes line;
     std::vector<Bytes> replies;
     uint8_t buffer[512];
-    while (replies.empty() && ReadyWithin(host_)) {
-      ssize_t n = read(host_, buffer, sizeof buffer);
+    while (replies.empty() && ReadyWithin(fd_)) {
+      ssize_t n = read(fd_, buffer, sizeof buffer);
       if (n <= 0) break;
       line.insert(line.end(), buffer, buffer + n);
       replies = testing::Unframe(line);
@@ -96,34 +68,12 @@ class SimProcess {
   }
 
   // True once the host side reads end of file or the hang-up of the pty.
-  bool HostSeesHangUp() {
+  bool SeesHangUp() {
     uint8_t byte = 0;
-    while (ReadyWithin(host_)) {
-      if (read(host_, &byte, 1) <= 0) return true;
+    while (ReadyWithin(fd_)) {
+      if (read(fd_, &byte, 1) <= 0) return true;
     }
     return false;
-  }
-
-  // Sends `signal` (0: none) and returns the exit status, or -1 if it did not exit normally.
-  int Stop(int signal) {
-    if (signal != 0) kill(pid_, signal);
-    int status = 0;
-    for (int waited = 0; waited < kHangGuardMs; waited += 10) {
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      usleep(10'000);
-    }
-    return -1;
-  }
-
-  std::string RestOfOutput() {
-    std::string text;
-    char buffer[4096];
-    ssize_t n = 0;
-    while (ReadyWithin(out_) && (n = read(out_, buffer, sizeof buffer)) > 0) text.append(buffer, n);
-    return text;
   }
 
  private:
@@ -132,36 +82,37 @@ class SimProcess {
     return poll(&p, 1, kHangGuardMs) == 1;
   }
 
-  pid_t pid_ = -1;
-  int out_ = -1;
-  int host_ = -1;
+  int fd_ = -1;
 };
 
 const Bytes kPing = {0x00, 0x01, 0x01};
 
 TEST(SimProgram, AnswersAPingOnItsPtyAndEndsCleanlyOnSigterm) {
   SimProcess sim;
-  std::string path = sim.Start({});
+  HostEnd host;
+  std::string path = sim.Start(ZELVO9_SIM_PATH, {});
   ASSERT_THAT(path, ::testing::StartsWith("/dev/pts/"));
-  ASSERT_TRUE(sim.OpenHost(path, B9600));
-  EXPECT_THAT(sim.Ask(kPing), ElementsAre(kPing));
+  ASSERT_TRUE(host.Open(path, B9600));
+  EXPECT_THAT(host.Ask(kPing), ElementsAre(kPing));
   EXPECT_EQ(sim.Stop(SIGTERM), 0);
 }
 
 TEST(SimProgram, ListensAtTheRateItWasGivenAndStopsOnSigint) {
   SimProcess sim;
-  std::string path = sim.Start({"--rate", "19200", "--pace"});
-  ASSERT_TRUE(sim.OpenHost(path, B19200));
-  EXPECT_THAT(sim.Ask(kPing), ElementsAre(kPing));
+  HostEnd host;
+  std::string path = sim.Start(ZELVO9_SIM_PATH, {"--rate", "19200", "--pace"});
+  ASSERT_TRUE(host.Open(path, B19200));
+  EXPECT_THAT(host.Ask(kPing), ElementsAre(kPing));
   EXPECT_EQ(sim.Stop(SIGINT), 0);
 }
 
 TEST(SimProgram, ClosesThePtyAfterItsLastRequest) {
   SimProcess sim;
-  std::string path = sim.Start({"--exit-after-requests", "1"});
-  ASSERT_TRUE(sim.OpenHost(path, B9600));
-  EXPECT_THAT(sim.Ask(kPing), ElementsAre(kPing));
-  EXPECT_TRUE(sim.HostSeesHangUp());
+  HostEnd host;
+  std::string path = sim.Start(ZELVO9_SIM_PATH, {"--exit-after-requests", "1"});
+  ASSERT_TRUE(host.Open(path, B9600));
+  EXPECT_THAT(host.Ask(kPing), ElementsAre(kPing));
+  EXPECT_TRUE(host.SeesHangUp());
   EXPECT_EQ(sim.Stop(0), 0);
 }
 
@@ -172,17 +123,19 @@ TEST(SimProgram, KeepsWhatWasProgrammedForTheNextRun) {
   const Bytes read = {'e', 0x01, 0x00, 0x80, 0x00, 0x00, 0x02};
   {
     SimProcess sim;
-    ASSERT_TRUE(sim.OpenHost(sim.Start({"--state", state}), B9600));
-    std::vector<Bytes> replies = sim.Ask(testing::ExchangeMessage(program));
+    HostEnd host;
+    ASSERT_TRUE(host.Open(sim.Start(ZELVO9_SIM_PATH, {"--state", state}), B9600));
+    std::vector<Bytes> replies = host.Ask(testing::ExchangeMessage(program));
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0][3], 0) << "status";
     EXPECT_EQ(sim.Stop(SIGTERM), 0);
   }
   {
     SimProcess sim;
-    ASSERT_TRUE(sim.OpenHost(sim.Start({"--state", state}), B9600));
+    HostEnd host;
+    ASSERT_TRUE(host.Open(sim.Start(ZELVO9_SIM_PATH, {"--state", state}), B9600));
     EXPECT_THAT(
-        sim.Ask(testing::ExchangeMessage(read)),
+        host.Ask(testing::ExchangeMessage(read)),
         ElementsAre(ElementsAre(0x10, 0x09, 'e', 0x01, 0x00, 0x80, 0x00, 0x00, 0x02, 0x12, 0x34)));
     EXPECT_EQ(sim.Stop(SIGTERM), 0);
   }
@@ -191,7 +144,7 @@ TEST(SimProgram, KeepsWhatWasProgrammedForTheNextRun) {
 
 TEST(SimProgram, HelpListsTheOptions) {
   SimProcess sim;
-  std::string text = sim.Start({"--help"});
+  std::string text = sim.Start(ZELVO9_SIM_PATH, {"--help"});
   text += '\n';
   text += sim.RestOfOutput();
   EXPECT_EQ(sim.Stop(0), 0);

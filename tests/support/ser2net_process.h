@@ -1,105 +1,75 @@
 #pragma once
 
 // The real ser2net, serving serial devices (the simulated box's pty) to RFC 2217 clients on
-// 127.0.0.1 only, configured by the test with a YAML file of its own.
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
+// 127.0.0.1 only, with a configuration of its own in a directory of its own. For the tests and
+// the benchmark's runs through the network. POSIX systems only.
 #include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/types.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "tools/loopback_server.h"
-
-extern char** environ;
+#include "tests/support/temp_directory.h"
 
 namespace zelvo::testing {
 
-using tools::FindSer2net;
-using tools::FreeLoopbackPort;
-using tools::ListensWithin;
+// ser2net on PATH, or where Debian puts it; empty when it is not installed.
+std::string FindSer2net();
+
+// A TCP port on 127.0.0.1 that nothing listens on at the moment; 0 when none can be had.
+unsigned FreeLoopbackPort();
+
+// True once something listens on 127.0.0.1:port (within `ms`). Read from /proc rather than
+// tried with a connection, which ser2net would count as a client of the port.
+bool ListensWithin(unsigned port, int ms);
 
 // One serial device served by ser2net: its accepter's gensio stack and its device.
 struct Ser2netPort {
-  unsigned port = 0;
+  unsigned port = 0;  // 0: a free port on 127.0.0.1, chosen when ser2net starts
   std::string device;
   std::string tls_key;  // both set: TLS in front of telnet
   std::string tls_cert;
+  // TCP without Nagle's delay and no character delay on the serial side: the benchmark's timing.
+  bool low_latency = false;
 };
 
 class Ser2netProcess {
  public:
-  // `dir` takes the configuration file.
-  explicit Ser2netProcess(std::string dir) : dir_(std::move(dir)) {}
+  // How long ser2net may take to listen on all its ports.
+  static constexpr int kListenWaitMs = 5000;
+  // A bound against a ser2net that does not end when told to.
+  static constexpr int kStopGuardMs = 10000;
+
+  Ser2netProcess() = default;
+  // Stops ser2net (SIGTERM) and removes its directory.
   ~Ser2netProcess() { Stop(SIGTERM); }
   Ser2netProcess(const Ser2netProcess&) = delete;
   Ser2netProcess& operator=(const Ser2netProcess&) = delete;
 
-  // Writes the configuration and starts ser2net; true once every port accepts connections.
-  bool Start(const std::vector<Ser2netPort>& ports) {
-    ports_ = ports;
-    std::string program = FindSer2net();
-    if (program.empty()) return false;
-    std::string config = dir_ + "/ser2net.yaml";
-    std::ofstream yaml(config);
-    yaml << "%YAML 1.1\n---\n";
-    int n = 0;
-    for (const Ser2netPort& p : ports) {
-      std::string stack = "telnet(rfc2217),";
-      if (!p.tls_key.empty()) stack += "ssl(key=" + p.tls_key + ",cert=" + p.tls_cert + "),";
-      yaml << "connection: &box" << ++n << "\n"
-           << "  accepter: " << stack << "tcp,127.0.0.1," << p.port << "\n"
-           << "  connector: serialdev," << p.device << ",9600n81,local\n"
-           << "  options:\n    max-connections: 1\n    mdns: false\n";
-    }
-    yaml.close();
-    std::vector<std::string> args = {program, "-n", "-c", config, "-P", dir_ + "/ser2net.pid"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    int failed = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) {
-      pid_ = -1;
-      return false;
-    }
-    for (const Ser2netPort& p : ports) {
-      if (!ListensWithin(p.port, 5000)) return false;
-    }
-    return true;
-  }
+  // Writes the configuration and starts ser2net; true once every port accepts connections,
+  // false with the reason in error() otherwise. Ports given as 0 get a free one each.
+  bool Start(const std::vector<Ser2netPort>& ports);
 
   // Starts it again with the same ports, after Stop.
-  bool Restart() { return Start(std::vector<Ser2netPort>(ports_)); }
+  bool Restart();
 
-  // Ends it with `signal` (SIGKILL: as a crash would) and waits for it.
-  void Stop(int signal) {
-    if (pid_ <= 0) return;
-    ::kill(pid_, signal);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
+  // Ends it with `signal` (SIGKILL: as a crash would) and waits for it; SIGKILL after
+  // kStopGuardMs when it is still there.
+  void Stop(int signal = SIGTERM);
+
+  // The TCP port of the `index`th device, and the port name that reaches it:
+  // rfc2217://127.0.0.1:PORT.
+  unsigned port(size_t index = 0) const;
+  std::string url(size_t index = 0) const;
+
+  const std::string& error() const { return error_; }
+  bool running() const { return pid_ > 0; }
 
  private:
-  std::string dir_;
+  TempDirectory dir_{"zelvo-ser2net"};
   std::vector<Ser2netPort> ports_;
   pid_t pid_ = -1;
+  std::string error_;
 };
 
 }  // namespace zelvo::testing

@@ -1,80 +1,80 @@
 #pragma once
 
-#include <poll.h>
+// The zelvo9-sim program as a child process, for the tests that go through a real serial device
+// and for the update benchmark. POSIX systems only.
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/resource.h>
+#include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace zelvo::testing {
 
-// The zelvo9-sim program running on a pty of its own, for the few tests that go through a real
-// serial device. The simulator prints the pty's path on its first line; Stop ends it with
-// SIGTERM and gives its exit status.
+// CPU time a child process used over its whole run, in microseconds, as collected when it ends.
+struct ChildCpuTime {
+  uint64_t user_us = 0;
+  uint64_t system_us = 0;
+};
+
+// The simulated box serving a pty of its own. The program prints the pty's path on its first
+// line and serves until it is stopped (on SIGTERM it saves its state file on the way out) or
+// until it ends by itself. Whatever still runs when the object goes is stopped as Stop() does.
 class SimProcess {
  public:
-  SimProcess(const std::string& program, const std::vector<std::string>& options) {
-    int out[2];
-    if (::pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> args = {program};
-    args.insert(args.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
-      pid_ = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    out_ = out[0];
-    if (pid_ > 0) path_ = ReadLine(5000);
-  }
-  ~SimProcess() { Stop(); }
+  // A bound against a program that hangs; nothing waits for it to pass when all is well.
+  static constexpr int kHangGuardMs = 30000;
+
+  SimProcess() = default;
+  ~SimProcess();
   SimProcess(const SimProcess&) = delete;
   SimProcess& operator=(const SimProcess&) = delete;
 
-  // The host side's device path, empty when the simulator did not start.
-  const std::string& path() const { return path_; }
+  // Starts `program` with `args` and waits at most `wait_ms` for the first line of its output:
+  // the pty's path (or the first line of what it prints instead, its help text). Returns that
+  // line; an empty text, with the reason in error(), when no line comes. The program is stopped
+  // then.
+  std::string Start(const std::string& program, const std::vector<std::string>& args,
+                    int wait_ms = kHangGuardMs);
 
-  // SIGTERM, then the exit status (-1 when it did not exit normally).
-  int Stop() {
-    if (pid_ <= 0) return status_;
-    ::kill(pid_, SIGTERM);
-    int raw = 0;
-    ::waitpid(pid_, &raw, 0);
-    pid_ = -1;
-    if (out_ >= 0) ::close(out_);
-    out_ = -1;
-    status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return status_;
-  }
+  // Sends `signal` (0: none, for a program that ends by itself) and waits at most `wait_ms` for
+  // the program to end; after that it is killed. Returns its exit status: -1 when a signal ended
+  // it or it did not end in time. When it no longer runs: the status of its last end.
+  int Stop(int signal = SIGTERM, int wait_ms = kHangGuardMs);
+
+  // Ends the program at once, as a pulled plug would (SIGKILL: no save), and collects it.
+  void Kill();
+
+  // What the program prints after its first line, until it closes its output or nothing comes
+  // within the hang guard; at most 1 MiB.
+  std::string RestOfOutput();
+
+  // The bytes the running program has read and written through system calls so far (rchar and
+  // wchar of /proc/PID/io): what it took from the pty and put on it, apart from a few bytes of
+  // its own start-up. false when they cannot be read.
+  bool ReadIoCounters(uint64_t& read_bytes, uint64_t& written_bytes) const;
+
+  // The first line of the program's output, empty when the program did not start.
+  const std::string& path() const { return path_; }
+  // Why the last Start failed.
+  const std::string& error() const { return error_; }
+  bool running() const { return pid_ > 0; }
+  // The exit status of its last end, -1 when it was ended by a signal or never ran.
+  int exit_status() const { return exit_status_; }
+  // Its CPU time, known once it has ended.
+  const ChildCpuTime& cpu() const { return cpu_; }
 
  private:
-  std::string ReadLine(int timeout_ms) {
-    std::string line;
-    char c = 0;
-    for (;;) {
-      pollfd p{out_, POLLIN, 0};
-      if (::poll(&p, 1, timeout_ms) <= 0) return "";
-      if (::read(out_, &c, 1) != 1) return "";
-      if (c == '\n') return line;
-      line.push_back(c);
-    }
-  }
+  // Keeps what the ended child left: `status` as wait4 gives it, its resource usage.
+  void Collected(int status, const rusage& usage);
 
   pid_t pid_ = -1;
-  int out_ = -1;
-  int status_ = -1;
+  int output_ = -1;  // read end of the child's stdout
   std::string path_;
+  std::string error_;
+  int exit_status_ = -1;
+  ChildCpuTime cpu_;
 };
 
 }  // namespace zelvo::testing

@@ -1,7 +1,7 @@
 #pragma once
 
-// Runs the built zelvogdb-cli and zelvo9-sim programs as child processes, as a user's shell
-// would, with a hang guard on every wait.
+// Runs the built zelvogdb-cli program as a child process, as a user's shell would, with a hang
+// guard on every wait. The simulated box it talks to is tests/support/sim_process.h.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -43,66 +43,6 @@ inline std::vector<char*> CStrings(std::vector<std::string>& texts) {
   pointers.push_back(nullptr);
   return pointers;
 }
-
-// The zelvo9-sim program serving one simulated box on a pty.
-class SimProcess {
- public:
-  SimProcess() = default;
-  SimProcess(const SimProcess&) = delete;
-  SimProcess& operator=(const SimProcess&) = delete;
-  ~SimProcess() { Stop(); }
-
-  // Starts the program with `args`; returns the pty path from its first line ("" on failure).
-  std::string Start(std::vector<std::string> args) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return "";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    args.insert(args.begin(), ZELVO9_SIM_PATH);
-    std::vector<char*> argv = CStrings(args);
-    int failed = posix_spawn(&pid_, ZELVO9_SIM_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    out_ = fds[0];
-    if (failed != 0) {
-      pid_ = -1;
-      return "";
-    }
-    std::string line;
-    char c = 0;
-    pollfd p{out_, POLLIN, 0};
-    while (poll(&p, 1, kHangGuardMs) == 1 && read(out_, &c, 1) == 1 && c != '\n') line += c;
-    path_ = line;
-    return line;
-  }
-
-  // Ends the program as a user would (SIGTERM); it saves its state file on the way out.
-  void Stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      for (int waited = 0; waited < kHangGuardMs; waited += 10) {
-        if (waitpid(pid_, &status, WNOHANG) == pid_) break;
-        usleep(10'000);
-        if (waited + 10 >= kHangGuardMs) {
-          kill(pid_, SIGKILL);
-          waitpid(pid_, &status, 0);
-        }
-      }
-      pid_ = -1;
-    }
-    if (out_ >= 0) close(out_);
-    out_ = -1;
-  }
-
-  const std::string& path() const { return path_; }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  std::string path_;
-};
 
 struct CliRun {
   int exit_code = -1;  // -1: killed by a signal or by the hang guard

@@ -10,6 +10,7 @@
 
 #include "tests/app/cli/cli_process.h"
 #include "tests/support/ser2net_process.h"
+#include "tests/support/sim_process.h"
 #include "tests/support/temp_directory.h"
 #include "tools/update_images.h"
 
@@ -21,11 +22,11 @@ using testing::EnvironmentWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using testing::RunCli;
-using testing::SimProcess;
 using zelvo::testing::FindSer2net;
 using zelvo::testing::FreeLoopbackPort;
 using zelvo::testing::Ser2netPort;
 using zelvo::testing::Ser2netProcess;
+using zelvo::testing::SimProcess;
 
 constexpr size_t kFirmwareBytes = 8 * 1024;
 
@@ -50,7 +51,7 @@ class Ser2netTest : public ::testing::Test {
   // port, which `port` receives.
   void ServeBox(SimProcess& sim, const std::vector<std::string>& sim_args, Ser2netProcess& ser2net,
                 unsigned& port) {
-    std::string pty = sim.Start(sim_args);
+    std::string pty = sim.Start(ZELVO9_SIM_PATH, sim_args);
     ASSERT_THAT(pty, ::testing::StartsWith("/dev/"));
     port = FreeLoopbackPort();
     ASSERT_TRUE(ser2net.Start({Ser2netPort{port, pty, "", ""}}));
@@ -78,7 +79,7 @@ class Ser2netTest : public ::testing::Test {
 
 TEST_F(Ser2netTest, ConnectsAtEachOfTheFiveSpeedsAndUpdatesErasesAndTransmits) {
   SimProcess sim;
-  Ser2netProcess ser2net(dir_.path().string());
+  Ser2netProcess ser2net;
   unsigned port = 0;
   ASSERT_NO_FATAL_FAILURE(ServeBox(sim, {"--pace"}, ser2net, port));
 
@@ -106,9 +107,9 @@ TEST_F(Ser2netTest, ConnectsAtEachOfTheFiveSpeedsAndUpdatesErasesAndTransmits) {
 TEST_F(Ser2netTest, TlsUpdatesWithTheServersAuthorityAndRefusesAnUntrustedServerUnspoken) {
   ASSERT_TRUE(MakeCertificate()) << "openssl req failed";
   SimProcess sim;
-  std::string pty = sim.Start({});
+  std::string pty = sim.Start(ZELVO9_SIM_PATH, {});
   ASSERT_THAT(pty, ::testing::StartsWith("/dev/"));
-  Ser2netProcess ser2net(dir_.path().string());
+  Ser2netProcess ser2net;
   Ser2netPort served{FreeLoopbackPort(), pty, key_, cert_};
   ASSERT_TRUE(ser2net.Start({served}));
 
@@ -132,7 +133,7 @@ TEST_F(Ser2netTest, TlsUpdatesWithTheServersAuthorityAndRefusesAnUntrustedServer
 
 TEST_F(Ser2netTest, Ser2netKilledInTheMiddleOfAnUpdateFailsItAndANewConnectWorksOnceItIsBack) {
   SimProcess sim;
-  Ser2netProcess ser2net(dir_.path().string());
+  Ser2netProcess ser2net;
   unsigned port = 0;
   ASSERT_NO_FATAL_FAILURE(ServeBox(sim, {"--pace"}, ser2net, port));
 
@@ -159,11 +160,11 @@ TEST_F(Ser2netTest, Ser2netKilledInTheMiddleOfAnUpdateFailsItAndANewConnectWorks
 TEST_F(Ser2netTest, TwoBoxesBehindTwoPortsUpdateInParallel) {
   SimProcess first;
   SimProcess second;
-  std::string first_pty = first.Start({"--serial", "AAAA1111"});
-  std::string second_pty = second.Start({"--serial", "BBBB2222"});
+  std::string first_pty = first.Start(ZELVO9_SIM_PATH, {"--serial", "AAAA1111"});
+  std::string second_pty = second.Start(ZELVO9_SIM_PATH, {"--serial", "BBBB2222"});
   ASSERT_THAT(first_pty, ::testing::StartsWith("/dev/"));
   ASSERT_THAT(second_pty, ::testing::StartsWith("/dev/"));
-  Ser2netProcess ser2net(dir_.path().string());
+  Ser2netProcess ser2net;
   unsigned first_port = FreeLoopbackPort();
   unsigned second_port = FreeLoopbackPort();
   ASSERT_NE(first_port, second_port);

@@ -18,6 +18,7 @@
 #include "app/cli/json_text.h"
 #include "app/document/settings_document.h"
 #include "tests/app/cli/cli_process.h"
+#include "tests/support/sim_process.h"
 #include "tools/update_images.h"
 
 namespace zelvo::cli {
@@ -30,7 +31,7 @@ using testing::EnvironmentWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using testing::RunCli;
-using testing::SimProcess;
+using zelvo::testing::SimProcess;
 
 // Small update files keep every run short.
 constexpr size_t kFirmwareBytes = 8 * 1024;
@@ -77,7 +78,7 @@ class CliProgramTest : public ::testing::Test {
 
   // Starts a simulated box; the test stops when it does not come up.
   std::string StartBox(SimProcess& sim, std::vector<std::string> args = {}) {
-    std::string path = sim.Start(std::move(args));
+    std::string path = sim.Start(ZELVO9_SIM_PATH, args);
     EXPECT_THAT(path, ::testing::StartsWith("/dev/"));
     return path;
   }

@@ -2,7 +2,6 @@
 // (the zelvo9-sim program) on a pseudo-terminal mapped to COM1, and update files of our own.
 
 #include <fcntl.h>
-#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
@@ -57,6 +56,7 @@
 #include "tests/platform/ui/x_test_input.h"
 #include "tests/platform/ui/x_window_manager.h"
 #include "tests/support/as_unprivileged_user.h"
+#include "tests/support/sim_process.h"
 #include "tools/update_images.h"
 
 extern char** environ;
@@ -103,49 +103,6 @@ class ScriptedPrompts final : public ShellPrompts {
   std::vector<std::string> suggested;
   std::vector<std::string> questions;
   std::vector<std::string> messages;
-};
-
-// The zelvo9-sim program, serving a new box on a pseudo-terminal until the object goes.
-class SimulatedBoxProgram {
- public:
-  explicit SimulatedBoxProgram(std::vector<std::string> options = {}) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    char program[] = ZELVO_SIM_PROGRAM;
-    std::vector<char*> args = {program};
-    for (std::string& option : options) args.push_back(option.data());
-    args.push_back(nullptr);
-    if (posix_spawn(&pid_, program, &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    // The first line is the pty's path.
-    pollfd ready{out[0], POLLIN, 0};
-    char c = 0;
-    while (pid_ > 0 && poll(&ready, 1, 10000) == 1 && read(out[0], &c, 1) == 1 && c != '\n') {
-      pty_ += c;
-    }
-    out_ = out[0];
-  }
-  ~SimulatedBoxProgram() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (out_ >= 0) close(out_);
-  }
-  SimulatedBoxProgram(const SimulatedBoxProgram&) = delete;
-  SimulatedBoxProgram& operator=(const SimulatedBoxProgram&) = delete;
-
-  const std::string& pty() const { return pty_; }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  std::string pty_;
 };
 
 // Keeps the texts of the message boxes shown while it lives, and answers them No (or OK) without
@@ -311,9 +268,9 @@ TEST_F(ShellGuiTest, SetupConnectUpdateSaveAndReopenAtTheNextStart) {
   setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
   options_.profile_path = platform::DefaultProfilePath("zelvogdb-setup");
   ASSERT_EQ(options_.profile_path, config_home + "/zelvogdb/zelvogdb-setup.INI");
-  SimulatedBoxProgram box;
-  ASSERT_FALSE(box.pty().empty());
-  setenv("ZELVO_COM1", box.pty().c_str(), 1);
+  zelvo::testing::SimProcess box;
+  ASSERT_FALSE(box.Start(ZELVO_SIM_PROGRAM, {}).empty()) << box.error();
+  setenv("ZELVO_COM1", box.path().c_str(), 1);
   const std::string updates = dir_ + "/updates";
   tools::FirmwareImageOptions firmware;
   firmware.version = 105;
@@ -517,9 +474,10 @@ TEST_F(ShellGuiTest, TheMenuToolbarAndStatusBar) {
 TEST_F(ShellGuiTest, FastUpdateIsACheckedSetupItemKeptInTheProfileAndUsedByUpdate) {
   // A box that goes away after 40 requests: enough for Connect and an update of 16 KiB of
   // firmware in blocks (3 erases, 14 programs), far too few for one request per record (513).
-  SimulatedBoxProgram box({"--exit-after-requests", "40"});
-  ASSERT_FALSE(box.pty().empty());
-  setenv("ZELVO_COM1", box.pty().c_str(), 1);
+  zelvo::testing::SimProcess box;
+  ASSERT_FALSE(box.Start(ZELVO_SIM_PROGRAM, {"--exit-after-requests", "40"}).empty())
+      << box.error();
+  setenv("ZELVO_COM1", box.path().c_str(), 1);
   tools::FirmwareImageOptions firmware;
   firmware.version = 105;
   firmware.size = 16 * 1024;

@@ -64,8 +64,8 @@ TEST_F(CliOutputTest, JsonHasOneObjectPerEventWithPortAndTime) {
   output.Status("");
   output.Message("Transfer failed!", "Error", MessageIcon::kExclamation);
   output.Question("Erase Flash and EPLD?", "zelvoGDB Setup", MessageAnswer::kNo, "nobody");
-  IdentityView identity{"12345678", "0A1B2C123456", "1.05", "1.04",
-                        "1.05",     "unknown",      "0.12", true};
+  IdentityView identity{"12345678", "0A1B2C123456", "1.05", "1.04", "1.05",
+                        "unknown",  "0.12",         true,   ""};
   output.Identity(identity);
   BoxResult result{"update", "COM1",     false, 1, "Updating firmware and logic failed!",
                    "why",    "12345678", 900};

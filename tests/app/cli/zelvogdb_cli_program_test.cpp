@@ -249,7 +249,7 @@ TEST_F(CliProgramTest, EraseWithYesErasesAndWithoutATerminalAnswersNo) {
   SimProcess sim;
   std::string pty = StartBox(sim);
   CliRun declined = RunCli({"erase", "--port", pty}, Env());
-  EXPECT_EQ(declined.exit_code, 1);
+  EXPECT_EQ(declined.exit_code, 4) << "a declined erase has a status of its own";
   EXPECT_THAT(declined.out, HasSubstr("zelvoGDB Setup: Erase Flash and EPLD? No (no terminal"));
   EXPECT_THAT(declined.out, Not(HasSubstr("Erasing Flash and EPLD ...")));
   EXPECT_THAT(declined.out, HasSubstr("nothing was erased"));

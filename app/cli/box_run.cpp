@@ -72,6 +72,12 @@ std::string DescribeVerifyFailure(const VerifyOutcome& outcome, uint16_t version
   return "";
 }
 
+// "update files (ZV9SWDGD.nnn, SWDJED20.nnn) found in <directory>", after "no".
+std::string NoUpdateFilesText() {
+  return "update files (" + std::string(kFirmwareStem) + ".nnn, " + kLogicStem + ".nnn) found in " +
+         platform::ExecutableDirectory();
+}
+
 // What the dialog's displays would show of the box and the update files.
 IdentityView ViewOf(const BoxSession& session) {
   const DeviceIdentity& identity = session.identity();
@@ -85,7 +91,7 @@ IdentityView ViewOf(const BoxSession& session) {
   view.logic_newest = FormatVersion(session.newest().logic);
   view.update_needed = session.UpdateNeeded();
   if (session.newest().firmware == 0 && session.newest().logic == 0) {
-    view.no_update_files_in = platform::ExecutableDirectory();
+    view.no_update_files = NoUpdateFilesText();
   }
   return view;
 }
@@ -233,9 +239,9 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
   result.serial_number = session.identity().serial_number;
   output.Identity(ViewOf(session));
   const NewestVersions& newest = session.newest();
-  if (options.command == CliCommand::kInfo && newest.firmware == 0 && newest.logic == 0) {
-    output.Note("No update files (" + std::string(kFirmwareStem) + ".nnn, " + kLogicStem +
-                ".nnn) found in " + platform::ExecutableDirectory());
+  // Lines say so in place of the Update state; JSON keeps that state as the dialog has it.
+  if (streams.mode == OutputMode::kJson && newest.firmware == 0 && newest.logic == 0) {
+    output.Note("No " + NoUpdateFilesText());
   }
 
   bool passed = false;
@@ -247,10 +253,7 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
       break;
 
     case CliCommand::kUpdate: {
-      if (newest.firmware == 0 && newest.logic == 0) {
-        output.Note("No update files (" + std::string(kFirmwareStem) + ".nnn, " + kLogicStem +
-                    ".nnn) in " + platform::ExecutableDirectory());
-      } else if (!session.UpdateNeeded()) {
+      if ((newest.firmware != 0 || newest.logic != 0) && !session.UpdateNeeded()) {
         output.Note("The box holds the newest firmware and logic already: nothing is written.");
       }
       UpdateOutcome update;

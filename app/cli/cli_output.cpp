@@ -194,9 +194,8 @@ void CliOutput::Identity(const IdentityView& identity) {
         "Firmware:       " + identity.firmware_current + " (newest " + identity.firmware_newest +
         ")\n" + "Logic:          " + identity.logic_current + " (newest " + identity.logic_newest +
         ")\n" + "Update:         " +
-        (!identity.no_update_files_in.empty()
-             ? "no update files found in " + identity.no_update_files_in
-             : (identity.update_needed ? "needed" : "not needed")) +
+        (!identity.no_update_files.empty() ? "no " + identity.no_update_files
+                                           : (identity.update_needed ? "needed" : "not needed")) +
         "\n");
 }
 

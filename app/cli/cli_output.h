@@ -28,8 +28,10 @@ struct IdentityView {
   std::string firmware_newest;
   std::string logic_current;
   std::string logic_newest;
-  bool update_needed = false;      // the Update button's state
-  std::string no_update_files_in;  // where update files were looked for when none were found
+  bool update_needed = false;  // the Update button's state
+  // When no update files were found: what is shown in place of the Update state ("update
+  // files (ZV9SWDGD.nnn, SWDJED20.nnn) found in /opt/zelvo/bin/", after "no").
+  std::string no_update_files;
 };
 
 // The outcome of one box's run.

@@ -449,9 +449,17 @@ TEST_F(CliProgramTest, InfoWithoutUpdateFilesSaysWhereItLooked) {
   std::string pty = StartBox(sim);
   CliRun run = RunCli({"info", "--port", pty}, Env());
   EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
-  EXPECT_THAT(run.out, HasSubstr("Update:         no update files found in " + dir_ + "/\n"));
-  EXPECT_THAT(run.out, HasSubstr("No update files (ZV9SWDGD.nnn, SWDJED20.nnn) found in " + dir_));
+  const std::string looked = "update files (ZV9SWDGD.nnn, SWDJED20.nnn) found in " + dir_ + "/";
+  EXPECT_THAT(run.out, HasSubstr("Update:         no " + looked + "\n"));
   EXPECT_THAT(run.out, Not(HasSubstr("Update:         needed")));
+
+  CliRun json = RunCli({"info", "--port", pty, "--json"}, Env());
+  EXPECT_EQ(json.exit_code, 0) << json.out << json.err;
+  bool noted = false;
+  for (const JsonObject& e : JsonLines(json.out)) {
+    noted = noted || (JsonString(e, "event") == "note" && JsonString(e, "text") == "No " + looked);
+  }
+  EXPECT_TRUE(noted) << json.out;
 }
 
 TEST_F(CliProgramTest, StartTracesEveryFrameBothWaysOnStderr) {

@@ -59,6 +59,33 @@ TEST_F(CliOutputTest, PlainLinesAreOneLinePerText) {
             "a note\n");
 }
 
+TEST_F(CliOutputTest, AStatusSetTwiceInARowShowsOnceAndTheLastProgressIsKept) {
+  for (OutputMode mode : {OutputMode::kLines, OutputMode::kTerminal, OutputMode::kJson}) {
+    out_.str("");
+    CliOutput output = Make(mode);
+    output.Status("");
+    output.Status("Firmware: Programming Flash ... ( 37% )");
+    output.Status("Firmware: Programming Flash ... failed!");
+    output.Status("Firmware: Programming Flash ... failed!");
+    output.Message("Firmware update failed!", "zelvoGDB Setup", MessageIcon::kNone);
+    output.Status("Updating firmware and logic failed!");
+    const std::string text = out_.str();
+    size_t first = text.find("Programming Flash ... failed!");
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find("Programming Flash ... failed!", first + 1), std::string::npos) << text;
+    EXPECT_EQ(output.last_progress(), "Firmware: Programming Flash ... ( 37% )");
+  }
+  out_.str("");
+  CliOutput output = Make(OutputMode::kLines);
+  output.Status("Connecting to ZELVO Loader ...");
+  output.Status("Connecting to ZELVO Loader passed!");
+  output.Status("Connecting to ZELVO Loader ...");
+  EXPECT_EQ(out_.str(),
+            "Connecting to ZELVO Loader ...\nConnecting to ZELVO Loader passed!\n"
+            "Connecting to ZELVO Loader ...\n")
+      << "only a repeat in a row is dropped";
+}
+
 TEST_F(CliOutputTest, JsonHasOneObjectPerEventWithPortAndTime) {
   CliOutput output = Make(OutputMode::kJson);
   output.Status("");

@@ -15,6 +15,7 @@ struct ChannelState {
   std::unique_ptr<platform::SerialDevice> port;
   uint32_t current_rate = 9600;
   int open_flag = 0;
+  bool lost = false;  // the port has gone (see PortLost)
   platform::OpenError last_open_error = platform::OpenError::kNone;
   std::string last_open_detail;
 };
@@ -44,12 +45,14 @@ int Open(const std::string& name) {
   ch.last_open_detail = opened.detail;
   if (!opened.device) return kPortUnavailable;
   ch.port = std::move(opened.device);
+  ch.lost = false;
   ch.current_rate = 9600;
   return 0;
 }
 
 void ClosePort() {
   Channel().port.reset();
+  Channel().lost = false;
 }
 
 int SetRate(uint32_t rate) {
@@ -68,7 +71,7 @@ int Write(const uint8_t* bytes, size_t count) {
   TraceLine(LineTraceEvent::Kind::kWrite, bytes, count, 0);
   long written = ch.port->Write(bytes, count);
   if (written < 0) {
-    ch.port->ClearError();
+    if (!ch.port->ClearError()) ch.lost = true;
     return kWriteFailed;
   }
   return static_cast<size_t>(written) == count ? 0 : kWriteFailed;
@@ -81,7 +84,10 @@ int ReadByte(uint32_t timeoutMs, uint8_t& byte) {
   if (ch.port->ReadOne(byte) == Read::kByte) return 0;
   uint32_t start = platform::TickCount();
   for (;;) {
-    if (!ch.port->ClearError()) return kPortFailed;
+    if (!ch.port->ClearError()) {
+      ch.lost = true;
+      return kPortFailed;
+    }
     if (platform::TickCount() - start > timeoutMs) return kReadTimeout;
     if (ch.port->ReadOne(byte) == Read::kByte) return 0;
   }
@@ -104,6 +110,9 @@ uint32_t CurrentRate() {
 bool PortIsOpen() {
   return Channel().port != nullptr;
 }
+bool PortLost() {
+  return Channel().lost;
+}
 platform::OpenError LastOpenError() {
   return Channel().last_open_error;
 }
@@ -117,6 +126,7 @@ void CloseLink() {
   ChannelState& ch = Channel();
   if (ch.open_flag != 0) {
     ch.port.reset();
+    ch.lost = false;
     ch.open_flag = 0;
   }
 }

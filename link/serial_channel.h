@@ -47,6 +47,9 @@ int OpenFlag();
 void SetOpenFlag(int flag);
 uint32_t CurrentRate();
 bool PortIsOpen();
+// True once the open port has gone (its error state could not be cleared after a failed read or
+// write: a pulled adapter, a peer that hung up) until the port is closed or another is opened.
+bool PortLost();
 
 // Why the last Open failed, for front ends that can tell the user more than "cannot connect".
 platform::OpenError LastOpenError();

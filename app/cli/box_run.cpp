@@ -1,6 +1,8 @@
 #include "app/cli/box_run.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
@@ -13,11 +15,13 @@
 #include "app/document/settings_document.h"
 #include "app/session/box_session.h"
 #include "app/session/connect_failure.h"
+#include "firmware/firmware_update.h"
 #include "firmware/firmware_verify.h"
 #include "firmware/update_files.h"
 #include "link/line_trace.h"
 #include "link/request_exchange.h"
 #include "link/serial_channel.h"
+#include "netsetup/ip_address.h"
 #include "platform/files/exe_dir.h"
 #include "platform/system/tick_clock.h"
 
@@ -68,6 +72,12 @@ std::string DescribeVerifyFailure(const VerifyOutcome& outcome, uint16_t version
   return "";
 }
 
+// "update files (ZV9SWDGD.nnn, SWDJED20.nnn) found in <directory>", after "no".
+std::string NoUpdateFilesText() {
+  return "update files (" + std::string(kFirmwareStem) + ".nnn, " + kLogicStem + ".nnn) found in " +
+         platform::ExecutableDirectory();
+}
+
 // What the dialog's displays would show of the box and the update files.
 IdentityView ViewOf(const BoxSession& session) {
   const DeviceIdentity& identity = session.identity();
@@ -80,7 +90,35 @@ IdentityView ViewOf(const BoxSession& session) {
   view.logic_current = FormatVersion(identity.logic_version);
   view.logic_newest = FormatVersion(session.newest().logic);
   view.update_needed = session.UpdateNeeded();
+  if (session.newest().firmware == 0 && session.newest().logic == 0) {
+    view.no_update_files = NoUpdateFilesText();
+  }
   return view;
+}
+
+// Why the firmware update file of `version` could not be used: the system's words when it does
+// not open, otherwise a line in it that is no S-record.
+std::string DescribeUnusableFirmwareFile(uint16_t version) {
+  const std::string path = UpdateFilePath(kFirmwareStem, version);
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    return "cannot open the firmware update file " + path + ": " + std::strerror(errno);
+  }
+  errno = 0;
+  std::fgetc(file);
+  const int read_error = std::ferror(file) != 0 ? errno : 0;
+  std::fclose(file);
+  if (read_error != 0) {
+    return "cannot read the firmware update file " + path + ": " + std::strerror(read_error);
+  }
+  return "the firmware update file " + path + " holds a line that is not an S-record";
+}
+
+// Where a command broke off because its port went away.
+std::string PortLostCause(const std::string& port, const std::string& progress) {
+  std::string cause = "the port " + port + " was lost";
+  if (!progress.empty()) cause += " at \"" + progress + "\"";
+  return cause + " (was the adapter pulled, or the box switched off?)";
 }
 
 }  // namespace
@@ -120,7 +158,14 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
     return exit_code;
   };
   if (!settings_error.empty()) {
-    result.cause = settings_error;
+    result.cause = "--settings " + options.settings_file + ": " + settings_error;
+    return finish(kExitUsage);
+  }
+  // A new document's box IP address, 0.0.0.0, is no address a user gave.
+  if (options.command == CliCommand::kTransmit && !options.box_ip_address &&
+      (values.box_ip_address.empty() || values.box_ip_address == "0.0.0.0")) {
+    result.cause =
+        "transmit needs the box IP address: " + options.settings_file + " holds none; give --ip";
     return finish(kExitUsage);
   }
   if (!port || port->named.empty()) {
@@ -155,6 +200,12 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
       result.cause = "the values were refused (see the message above); nothing was sent";
       return finish(kExitUsage);
     }
+    const uint32_t mask = ParseIpAddress(network.subnet_mask);
+    if (mask != kInvalidIpAddress && !IsContiguousMask(mask)) {
+      output.Note("Warning: the subnet mask " + network.subnet_mask +
+                  " is not contiguous (its one bits do not all stand before its zero bits); it is "
+                  "written as given.");
+    }
   }
 
   std::optional<LineTracePrinter> trace;
@@ -187,8 +238,14 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
   }
   result.serial_number = session.identity().serial_number;
   output.Identity(ViewOf(session));
+  const NewestVersions& newest = session.newest();
+  // Lines say so in place of the Update state; JSON keeps that state as the dialog has it.
+  if (streams.mode == OutputMode::kJson && newest.firmware == 0 && newest.logic == 0) {
+    output.Note("No " + NoUpdateFilesText());
+  }
 
   bool passed = false;
+  bool declined = false;
   switch (options.command) {
     case CliCommand::kInfo:
       result.status = window.status();
@@ -196,11 +253,7 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
       break;
 
     case CliCommand::kUpdate: {
-      const NewestVersions& newest = session.newest();
-      if (newest.firmware == 0 && newest.logic == 0) {
-        output.Note("No update files (" + std::string(kFirmwareStem) + ".nnn, " + kLogicStem +
-                    ".nnn) in " + platform::ExecutableDirectory());
-      } else if (!session.UpdateNeeded()) {
+      if ((newest.firmware != 0 || newest.logic != 0) && !session.UpdateNeeded()) {
         output.Note("The box holds the newest firmware and logic already: nothing is written.");
       }
       UpdateOutcome update;
@@ -208,6 +261,11 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
       result.status = window.status();
       passed = ran && update.passed();
       if (passed) output.Identity(ViewOf(session));
+      if (ran && !update.unreadable_file.empty()) {
+        result.cause = update.unreadable_file;
+      } else if (ran && update.firmware_result == kUpdateFileUnusable) {
+        result.cause = DescribeUnusableFirmwareFile(newest.firmware);
+      }
       if (passed && options.verify) {
         if (newest.firmware == 0) {
           result.cause = "nothing to verify: no firmware update file (" +
@@ -229,7 +287,10 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
       ran = guarded([&] { erase = session.Erase(); });
       result.status = window.status();
       passed = ran && erase.passed();
-      if (ran && erase.declined) result.cause = "nothing was erased: the question was answered No";
+      if (ran && erase.declined) {
+        result.cause = "nothing was erased: the question was answered No";
+        declined = true;
+      }
       break;
     }
 
@@ -246,6 +307,15 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
       break;
   }
 
+  // A port that went away in the middle of the command: say so, and where, in place of any
+  // other cause; there is no box left to start.
+  if (SerialChannel::PortLost()) {
+    CloseLink();
+    result.status = window.status();
+    result.cause = PortLostCause(result.port, output.last_progress());
+    return finish(kExitFailed);
+  }
+
   // Leaving: the box's firmware is started and the link closed, whatever happened above.
   int started = kNoValidReply;
   bool left = guarded([&] { started = session.StartFirmwareAndClose(); });
@@ -255,6 +325,7 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
     passed = left && started == 0;
     if (left && !passed) result.cause = "the box did not acknowledge the start of its firmware";
   }
+  if (declined) return finish(kExitDeclined);
   return finish(passed ? kExitPassed : kExitFailed);
 }
 

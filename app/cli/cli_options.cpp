@@ -6,9 +6,11 @@
 #include <iterator>
 #include <utility>
 
+#include "app/session/box_session.h"
 #include "link/serial_channel.h"
 #include "platform/serial/network_port_name.h"
 #include "platform/serial/port_names.h"
+#include "platform/ui/data_exchange.h"
 
 namespace zelvo::cli {
 namespace {
@@ -69,6 +71,9 @@ std::string AddPorts(const std::string& value, std::vector<std::string>& ports) 
     if (platform::HasNetworkScheme(port)) {
       std::string malformed;
       if (!platform::ParseNetworkPortName(port, &malformed)) return "bad network port " + malformed;
+    } else if (size_t scheme = port.find("://"); scheme != std::string::npos) {
+      return "unknown port kind '" + port.substr(0, scheme + 3) + "' in '" + port +
+             "': network ports are rfc2217://HOST:PORT or rfc2217+tls://HOST:PORT";
     } else if (!ComPortIndex(port) && !IsDevicePath(port)) {
       return "unknown port '" + port +
              "': give COM1 to COM19, a device path such as /dev/ttyUSB0, or a network port "
@@ -83,7 +88,56 @@ std::string AddPorts(const std::string& value, std::vector<std::string>& ports) 
   }
 }
 
+// The value of an address option: at most as many characters as the dialog's field takes, and
+// a dotted IPv4 address (four groups of one to three digits, each at most 255). The dialog
+// lets any text through to the box as FF FF FF FF; from a command line that is always a typo.
+std::string CheckAddressOption(const std::string& name, const std::string& value) {
+  if (value.size() > kAddressChars) {
+    return name + " '" + value + "': " + platform::ui::TooManyCharactersText(kAddressChars);
+  }
+  if (!IsDottedIpv4Address(value)) {
+    return name + " takes a dotted IPv4 address such as 192.168.1.10, not '" + value + "'";
+  }
+  return "";
+}
+
 }  // namespace
+
+bool IsDottedIpv4Address(const std::string& text) {
+  int groups = 0;
+  size_t at = 0;
+  for (;;) {
+    size_t end = at;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])) != 0) ++end;
+    if (end == at || end - at > 3 || std::stoi(text.substr(at, end - at)) > 255) return false;
+    ++groups;
+    if (end == text.size()) return groups == 4;
+    if (text[end] != '.' || groups == 4) return false;
+    at = end + 1;
+  }
+}
+
+bool IsContiguousMask(uint32_t mask) {
+  const uint32_t host = ~mask;
+  return (host & (host + 1)) == 0;
+}
+
+std::string SamePortTwice(const std::vector<std::string>& ports,
+                          const platform::ComPortMap& mapping) {
+  std::vector<std::pair<std::string, std::string>> devices;  // as named, what it opens
+  for (const std::string& port : ports) {
+    std::optional<PortTarget> target = ResolvePort(port, mapping);
+    if (!target) continue;  // refused on its own when its run starts
+    for (const auto& [named, device] : devices) {
+      if (device == target->device) {
+        return "port '" + port + "' is given twice: '" + named + "' and '" + port + "' both open " +
+               device;
+      }
+    }
+    devices.emplace_back(port, target->device);
+  }
+  return "";
+}
 
 std::optional<int> ParseSpeed(const std::string& text) {
   if (!AllDigits(text) || text.size() > 6) return std::nullopt;
@@ -185,14 +239,15 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
     } else if (name == "--settings") {
       if (value->empty()) return Error("--settings needs a file name");
       options.settings_file = *value;
-    } else if (name == "--ip") {
-      options.box_ip_address = *value;
-    } else if (name == "--mask") {
-      options.subnet_mask = *value;
-    } else if (name == "--gateway") {
-      options.default_gateway = *value;
-    } else if (name == "--config-host") {
-      options.config_host_ip_address = *value;
+    } else if (name == "--ip" || name == "--mask" || name == "--gateway" ||
+               name == "--config-host") {
+      if (std::string error = CheckAddressOption(name, *value); !error.empty()) {
+        return Error(error);
+      }
+      if (name == "--ip") options.box_ip_address = *value;
+      if (name == "--mask") options.subnet_mask = *value;
+      if (name == "--gateway") options.default_gateway = *value;
+      if (name == "--config-host") options.config_host_ip_address = *value;
     } else if (name == "--config-file") {
       options.config_file_name = *value;
     }
@@ -225,6 +280,12 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
     for (const auto& [name, given] : network_options) {
       if (given) return Error(std::string(name) + " belongs to the transmit command only");
     }
+  }
+  if (options.command == CliCommand::kTransmit && !options.box_ip_address &&
+      options.settings_file.empty()) {
+    return Error(
+        "transmit needs the box IP address: give --ip, or --settings with a document that holds "
+        "one");
   }
   if (options.command == CliCommand::kPorts && (!options.ports.empty() || options.speed_index ||
                                                 !options.settings_file.empty() || options.trace)) {
@@ -293,7 +354,8 @@ Examples:
   zelvogdb-cli ports
 
 Exit status: 0 the command passed, 1 it failed, 2 bad options or values (nothing was
-sent), 3 the box could not be connected.
+sent), 3 the box could not be connected, 4 the Erase question was answered No (nothing
+was erased).
 
 Environment: ZELVO_COMn (e.g. ZELVO_COM1=/dev/ttyUSB0) maps a COM name to a device or
 a network port, else the profile's [Ports] section does, otherwise COMn is
@@ -342,8 +404,8 @@ Example:
 
 Connects, asks "Erase Flash and EPLD? [y/N]" and, after Yes, runs the dialog's Erase:
 the logic device and every flash sector, the network setup record's included. Without
-a terminal to ask on and without --yes the answer is No. Leaves as OK does.
-Passes with "Erasing Flash and EPLD passed!".
+a terminal to ask on and without --yes the answer is No: nothing is erased and the
+exit status is 4. Leaves as OK does. Passes with "Erasing Flash and EPLD passed!".
 
 Example:
   zelvogdb-cli erase --port /dev/ttyUSB0 --yes
@@ -355,7 +417,10 @@ Example:
 Connects, then runs the dialog's Transmit: writes the network setup record (MAC
 address, box IP address, subnet mask, default gateway, configuration host IP address,
 configuration file name) and reads it back. The values come from the options, else
-from the settings document. Leaves as OK does. Passes with "Writing setup data passed".
+from the settings document. The box IP address is needed: --ip, or a settings document
+that holds one. Each address given must be a dotted IPv4 address (192.168.1.10); a
+subnet mask that is not contiguous (255.0.255.0) is written, with a warning. Leaves as
+OK does. Passes with "Writing setup data passed".
 
 Example:
   zelvogdb-cli transmit --port COM1 --ip 192.168.1.10 --mask 255.255.255.0 \

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/serial/port_names.h"
 
 namespace zelvo::cli {
 
@@ -50,6 +53,15 @@ std::optional<int> ParseSpeed(const std::string& text);
 std::optional<int> ComPortIndex(const std::string& text);
 // True for what the port option takes as a device path or network port rather than a COM name.
 bool IsDevicePath(const std::string& text);
+
+// True for four dot-separated groups of one to three digits, each 0 to 255 ("10.0.0.1").
+bool IsDottedIpv4Address(const std::string& text);
+// True for a subnet mask whose one bits all stand before its zero bits (255.255.255.0).
+bool IsContiguousMask(uint32_t mask);
+// The refusal of a port list in which two entries open the same device (COM2 mapped to
+// /dev/pts/3, and /dev/pts/3), each resolved through `mapping`; empty when there is none.
+std::string SamePortTwice(const std::vector<std::string>& ports,
+                          const platform::ComPortMap& mapping);
 
 // The name a command is known by ("info", "update", ...).
 const char* CommandName(CliCommand command);

@@ -111,6 +111,12 @@ void CliOutput::EndLine() {
 }
 
 void CliOutput::Status(const std::string& text) {
+  // A step that sets its final text again (the firmware update's "... failed!", then the same
+  // from the command) shows it once.
+  if (status_shown_ && text == last_status_) return;
+  status_shown_ = true;
+  last_status_ = text;
+  if (!text.empty() && !EndsAStep(text)) last_progress_ = text;
   switch (mode_) {
     case OutputMode::kTerminal:
       if (text.empty()) {
@@ -187,7 +193,10 @@ void CliOutput::Identity(const IdentityView& identity) {
         identity.mac_address + "\n" + "Loader:         " + identity.loader_version + "\n" +
         "Firmware:       " + identity.firmware_current + " (newest " + identity.firmware_newest +
         ")\n" + "Logic:          " + identity.logic_current + " (newest " + identity.logic_newest +
-        ")\n" + "Update:         " + (identity.update_needed ? "needed" : "not needed") + "\n");
+        ")\n" + "Update:         " +
+        (!identity.no_update_files.empty() ? "no " + identity.no_update_files
+                                           : (identity.update_needed ? "needed" : "not needed")) +
+        "\n");
 }
 
 void CliOutput::Result(const BoxResult& result) {

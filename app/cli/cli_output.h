@@ -29,6 +29,9 @@ struct IdentityView {
   std::string logic_current;
   std::string logic_newest;
   bool update_needed = false;  // the Update button's state
+  // When no update files were found: what is shown in place of the Update state ("update
+  // files (ZV9SWDGD.nnn, SWDJED20.nnn) found in /opt/zelvo/bin/", after "no").
+  std::string no_update_files;
 };
 
 // The outcome of one box's run.
@@ -53,6 +56,9 @@ class CliOutput {
   OutputMode mode() const { return mode_; }
 
   void Status(const std::string& text);
+  // The last status text that was no step's end ("Firmware: Programming Flash ... ( 37% )"):
+  // where a command stood when it broke off.
+  const std::string& last_progress() const { return last_progress_; }
   void Message(const std::string& text, const std::string& caption, platform::MessageIcon icon);
   // A Yes/No question, asked and answered; `how` says who answered ("--yes", "terminal", ...).
   void Question(const std::string& text, const std::string& caption, platform::MessageAnswer answer,
@@ -76,6 +82,9 @@ class CliOutput {
   std::function<uint32_t()> elapsed_ms_;
   int columns_;
   bool line_open_ = false;
+  bool status_shown_ = false;
+  std::string last_status_;
+  std::string last_progress_;
 };
 
 // The pieces of the terminal form, for the front end's other outputs too.

@@ -7,5 +7,6 @@ inline constexpr int kExitPassed = 0;         // the command's final status text
 inline constexpr int kExitFailed = 1;         // connected, but the command did not pass
 inline constexpr int kExitUsage = 2;          // bad options or values; nothing was sent
 inline constexpr int kExitCannotConnect = 3;  // the box could not be connected
+inline constexpr int kExitDeclined = 4;  // the Erase question was answered No: nothing was changed
 
 }  // namespace zelvo::cli

@@ -174,6 +174,22 @@ int RunBoxesInParallel(const CliOptions& options, RunStreams& streams, const std
   CliOutput own(streams.out, streams.mode, "", streams.elapsed_ms, streams.columns);
   CliOptions child_options = options;
 
+  // Two names of one device (COM2 mapped to /dev/pts/3, and /dev/pts/3) would have two
+  // processes on one box: refused before anything is opened.
+  if (std::string twice = SamePortTwice(options.ports, streams.com_ports); !twice.empty()) {
+    if (streams.mode == OutputMode::kJson) {
+      streams.out << JsonLine()
+                         .Add("event", "result")
+                         .Add("passed", false)
+                         .Add("exit_code", kExitUsage)
+                         .Add("cause", twice)
+                         .Text()
+                  << '\n';
+    }
+    streams.err << "zelvogdb-cli: " << twice << "\n";
+    return kExitUsage;
+  }
+
   if (options.command == CliCommand::kErase && !options.yes) {
     std::string ports;
     for (const std::string& p : options.ports) ports += (ports.empty() ? "" : ", ") + p;
@@ -192,11 +208,11 @@ int RunBoxesInParallel(const CliOptions& options, RunStreams& streams, const std
                            .Add("event", "summary")
                            .Add("boxes", static_cast<int>(options.ports.size()))
                            .Add("passed", 0)
-                           .Add("exit_code", kExitFailed)
+                           .Add("exit_code", kExitDeclined)
                            .Text()
                     << '\n';
       }
-      return kExitFailed;
+      return kExitDeclined;
     }
     child_options.yes = true;
   }

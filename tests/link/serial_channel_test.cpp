@@ -69,6 +69,31 @@ TEST_F(SerialChannelTest, VanishedDeviceGivesPortFailed) {
   EXPECT_EQ(SerialChannel::Write(data, 3), kWriteFailed);
 }
 
+TEST_F(SerialChannelTest, AVanishedDeviceIsLostUntilThePortIsClosedAQuietOneIsNot) {
+  ASSERT_EQ(SerialChannel::Open("\\\\.\\COM1"), 0);
+  uint8_t byte = 0;
+  line_.ShortenWrites(1);
+  const uint8_t data[] = {1, 2, 3};
+  EXPECT_EQ(SerialChannel::Write(data, 3), kWriteFailed);
+  EXPECT_EQ(SerialChannel::ReadByte(200, byte), kReadTimeout);
+  EXPECT_FALSE(SerialChannel::PortLost()) << "a quiet line and a short write lose nothing";
+
+  line_.Unplug();
+  EXPECT_EQ(SerialChannel::Write(data, 3), kWriteFailed);
+  EXPECT_TRUE(SerialChannel::PortLost()) << "a write to a vanished device";
+  SerialChannel::ClosePort();
+  EXPECT_FALSE(SerialChannel::PortLost());
+  EXPECT_FALSE(SerialChannel::PortIsOpen());
+}
+
+TEST_F(SerialChannelTest, AVanishedDeviceIsLostOnARead) {
+  ASSERT_EQ(SerialChannel::Open("\\\\.\\COM1"), 0);
+  line_.Unplug();
+  uint8_t byte = 0;
+  EXPECT_EQ(SerialChannel::ReadByte(200, byte), kPortFailed);
+  EXPECT_TRUE(SerialChannel::PortLost());
+}
+
 TEST_F(SerialChannelTest, ShortWriteFailsAndLeavesThePortUsable) {
   ASSERT_EQ(SerialChannel::Open("\\\\.\\COM1"), 0);
   line_.ShortenWrites(1);

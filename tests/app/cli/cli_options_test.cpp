@@ -84,6 +84,84 @@ TEST(CliOptions, RefusesWhatCannotBeRunWithAReason) {
   }
 }
 
+TEST(CliOptions, TransmitNeedsTheBoxIpAndTakesOnlyDottedAddressesNamingTheOption) {
+  const Args ip = {"transmit", "--ip", "10.0.0.5"};
+  auto with = [&ip](Args more) {
+    Args args = ip;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  struct Case {
+    Args args;
+    std::string error;  // empty: accepted
+  };
+  const Case cases[] = {
+      {{"transmit"}, "transmit needs the box IP address"},
+      {{"transmit", "--mask", "255.255.255.0"}, "transmit needs the box IP address"},
+      {with({"--gateway", "1.2.3"}),
+       "--gateway takes a dotted IPv4 address such as 192.168.1.10, not '1.2.3'"},
+      {with({"--config-host", "10.0.0.256"}), "--config-host takes a dotted IPv4 address"},
+      {with({"--mask", "255.255.255.2555"}),
+       "--mask '255.255.255.2555': Please enter no more than 15 characters."},
+      {with({"--gateway=1..2.3"}), "--gateway takes a dotted IPv4 address"},
+      {with({"--config-host", "10.0.0.1 "}), "--config-host takes a dotted IPv4 address"},
+      {{"transmit", "--ip", ""}, "--ip takes a dotted IPv4 address"},
+      {{"transmit", "--ip", "box.local"}, "--ip takes a dotted IPv4 address"},
+      {with({}), ""},
+      {{"transmit", "--settings", "a.gdb"}, ""},  // the document's box IP address is checked later
+      {with({"--mask", "255.0.255.0", "--gateway", "255.255.255.255", "--config-host",
+             "01.02.03.004"}),
+       ""},
+  };
+  for (const Case& c : cases) {
+    CliParseResult r = ParseCliOptions(c.args);
+    if (c.error.empty()) {
+      EXPECT_EQ(r.outcome, CliParseOutcome::kRun) << r.error;
+    } else {
+      EXPECT_EQ(r.outcome, CliParseOutcome::kError) << c.error;
+      EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+    }
+  }
+}
+
+TEST(CliOptions, DottedAddressesAndContiguousMasks) {
+  const std::pair<std::string, bool> addresses[] = {
+      {"0.0.0.0", true},
+      {"255.255.255.255", true},
+      {"01.02.03.004", true},
+      {"192.168.1.10", true},
+      {"", false},
+      {"...", false},
+      {"1..2.3", false},
+      {"1.2.3", false},
+      {"1.2.3.4.5", false},
+      {"1.2.3.4.", false},
+      {".1.2.3.4", false},
+      {"256.0.0.1", false},
+      {"0001.2.3.4", false},
+      {" 1.2.3.4", false},
+      {"1.2.3.-4", false},
+      {"1.2.3.4x", false},
+  };
+  for (const auto& [text, dotted] : addresses) EXPECT_EQ(IsDottedIpv4Address(text), dotted) << text;
+
+  const std::pair<uint32_t, bool> masks[] = {
+      {0xFFFFFF00, true},  {0xFFFFFFFF, true},  {0x00000000, true},  {0x80000000, true},
+      {0xFF00FF00, false}, {0xFFFFFF01, false}, {0x7FFFFFFF, false},
+  };
+  for (const auto& [mask, contiguous] : masks) {
+    EXPECT_EQ(IsContiguousMask(mask), contiguous) << std::hex << mask;
+  }
+}
+
+TEST(CliOptions, APortOfAnUnknownKindIsRefusedAsSuch) {
+  for (const char* port : {"tcp://127.0.0.1:2000", "telnet://lab:23", "COM1,tcp://lab:2000"}) {
+    CliParseResult r = ParseCliOptions({"info", "--port", port});
+    EXPECT_EQ(r.outcome, CliParseOutcome::kError) << port;
+    EXPECT_NE(r.error.find("unknown port kind '"), std::string::npos) << r.error;
+  }
+}
+
 TEST(CliOptions, HelpNamesItsCommandWhereOneIsGiven) {
   CliParseResult r = ParseCliOptions({"--help"});
   EXPECT_EQ(r.outcome, CliParseOutcome::kHelp);

@@ -59,13 +59,40 @@ TEST_F(CliOutputTest, PlainLinesAreOneLinePerText) {
             "a note\n");
 }
 
+TEST_F(CliOutputTest, AStatusSetTwiceInARowShowsOnceAndTheLastProgressIsKept) {
+  for (OutputMode mode : {OutputMode::kLines, OutputMode::kTerminal, OutputMode::kJson}) {
+    out_.str("");
+    CliOutput output = Make(mode);
+    output.Status("");
+    output.Status("Firmware: Programming Flash ... ( 37% )");
+    output.Status("Firmware: Programming Flash ... failed!");
+    output.Status("Firmware: Programming Flash ... failed!");
+    output.Message("Firmware update failed!", "zelvoGDB Setup", MessageIcon::kNone);
+    output.Status("Updating firmware and logic failed!");
+    const std::string text = out_.str();
+    size_t first = text.find("Programming Flash ... failed!");
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find("Programming Flash ... failed!", first + 1), std::string::npos) << text;
+    EXPECT_EQ(output.last_progress(), "Firmware: Programming Flash ... ( 37% )");
+  }
+  out_.str("");
+  CliOutput output = Make(OutputMode::kLines);
+  output.Status("Connecting to ZELVO Loader ...");
+  output.Status("Connecting to ZELVO Loader passed!");
+  output.Status("Connecting to ZELVO Loader ...");
+  EXPECT_EQ(out_.str(),
+            "Connecting to ZELVO Loader ...\nConnecting to ZELVO Loader passed!\n"
+            "Connecting to ZELVO Loader ...\n")
+      << "only a repeat in a row is dropped";
+}
+
 TEST_F(CliOutputTest, JsonHasOneObjectPerEventWithPortAndTime) {
   CliOutput output = Make(OutputMode::kJson);
   output.Status("");
   output.Message("Transfer failed!", "Error", MessageIcon::kExclamation);
   output.Question("Erase Flash and EPLD?", "zelvoGDB Setup", MessageAnswer::kNo, "nobody");
-  IdentityView identity{"12345678", "0A1B2C123456", "1.05", "1.04",
-                        "1.05",     "unknown",      "0.12", true};
+  IdentityView identity{"12345678", "0A1B2C123456", "1.05", "1.04", "1.05",
+                        "unknown",  "0.12",         true,   ""};
   output.Identity(identity);
   BoxResult result{"update", "COM1",     false, 1, "Updating firmware and logic failed!",
                    "why",    "12345678", 900};

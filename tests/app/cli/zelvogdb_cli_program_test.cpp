@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -249,10 +250,13 @@ TEST_F(CliProgramTest, EraseWithYesErasesAndWithoutATerminalAnswersNo) {
   SimProcess sim;
   std::string pty = StartBox(sim);
   CliRun declined = RunCli({"erase", "--port", pty}, Env());
-  EXPECT_EQ(declined.exit_code, 1);
+  EXPECT_EQ(declined.exit_code, 4) << "a declined erase has a status of its own";
   EXPECT_THAT(declined.out, HasSubstr("zelvoGDB Setup: Erase Flash and EPLD? No (no terminal"));
   EXPECT_THAT(declined.out, Not(HasSubstr("Erasing Flash and EPLD ...")));
   EXPECT_THAT(declined.out, HasSubstr("nothing was erased"));
+  CliRun declined_all = RunCli({"erase", "--port", pty + "," + dir_ + "/missing"}, Env());
+  EXPECT_EQ(declined_all.exit_code, 4) << declined_all.out << declined_all.err;
+  EXPECT_THAT(declined_all.out, HasSubstr("Nothing was erased: the question was answered No."));
 
   CliRun erased = RunCli({"erase", "--port", pty, "--yes"}, Env());
   EXPECT_EQ(erased.exit_code, 0) << erased.out;
@@ -312,6 +316,150 @@ TEST_F(CliProgramTest, TransmitWritesTheSettingsDocumentsValuesWithTheOptionsOnT
   EXPECT_EQ(std::vector<uint8_t>(record.begin() + 8, record.begin() + 32),
             (std::vector<uint8_t>{10, 1, 1, 9, 255, 255, 0,   0,   10,  1,   1,   254,
                                   10, 1, 1, 2, 'b', 'o', 'x', '.', 'c', 'f', 'g', 0}));
+}
+
+TEST_F(CliProgramTest, RefusalsNameWhatTheyAreAboutAndSendNothing) {
+  SimProcess sim;
+  std::string pty = StartBox(sim);
+  std::string damaged = WriteFile("damaged.gdb", std::string("\x01\x00\x00\x00\x05", 5));
+  SettingsDocument fresh;
+  std::string new_document = dir_ + "/new.gdb";
+  ASSERT_TRUE(SaveDocumentFile(fresh, new_document).ok);
+  struct Case {
+    std::vector<std::string> args;  // the port is added where none is given
+    std::string text;               // on stdout or stderr
+  };
+  const Case cases[] = {
+      {{"transmit"}, "transmit needs the box IP address"},
+      {{"transmit", "--ip", "10.0.0.5", "--gateway", "1.2.3"},
+       "--gateway takes a dotted IPv4 address such as 192.168.1.10, not '1.2.3'"},
+      {{"transmit", "--ip", "10.0.0.5", "--config-host", "10.0.0.256"},
+       "--config-host takes a dotted IPv4 address"},
+      {{"transmit", "--ip", "10.0.0.5", "--mask", "255.255.255.2555"},
+       "--mask '255.255.255.2555': Please enter no more than 15 characters."},
+      {{"transmit", "--ip", "255.255.255.255"}, "zelvoGDB Setup: Invalid IP address!"},
+      {{"transmit", "--settings", new_document},
+       "transmit needs the box IP address: " + new_document + " holds none; give --ip"},
+      {{"transmit", "--ip", "10.0.0.5", "--settings", damaged},
+       "--settings " + damaged + ": Unexpected file format."},
+      {{"info", "--port", "tcp://127.0.0.1:2000"}, "unknown port kind 'tcp://'"},
+      {{"info", "--port", "COM2", "--port", pty},
+       "port '" + pty + "' is given twice: 'COM2' and '" + pty + "' both open " + pty},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::string> args = c.args;
+    if (std::find(args.begin(), args.end(), "--port") == args.end()) {
+      args.insert(args.end(), {"--port", pty});
+    }
+    args.push_back("--trace");
+    uint64_t read_before = 0, read_after = 0, written = 0;
+    ASSERT_TRUE(sim.ReadIoCounters(read_before, written));
+    CliRun run = RunCli(args, Env({{"ZELVO_COM2", pty}}));
+    ASSERT_TRUE(sim.ReadIoCounters(read_after, written));
+    EXPECT_EQ(run.exit_code, 2) << run.out << run.err;
+    EXPECT_THAT(run.out + run.err, HasSubstr(c.text));
+    EXPECT_EQ(read_after, read_before) << "the box heard something";
+    EXPECT_THAT(run.err, Not(HasSubstr(" ms  -> "))) << "something was written";
+  }
+}
+
+TEST_F(CliProgramTest, AMaskThatIsNotContiguousIsWrittenWithAWarning) {
+  std::string state = dir_ + "/box.state";
+  SimProcess sim;
+  std::string pty = StartBox(sim, {"--state", state});
+  CliRun run =
+      RunCli({"transmit", "--port", pty, "--ip", "10.0.0.5", "--mask", "255.0.255.0"}, Env());
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_THAT(run.out, HasSubstr("Warning: the subnet mask 255.0.255.0 is not contiguous"));
+  EXPECT_THAT(run.out, HasSubstr("Writing setup data passed\n"));
+  sim.Stop();
+  std::vector<uint8_t> record = StateFlash(state, 0x01008000, 16);
+  EXPECT_EQ(std::vector<uint8_t>(record.begin() + 8, record.end()),
+            (std::vector<uint8_t>{10, 0, 0, 5, 255, 0, 255, 0}));
+}
+
+// No two lines in a row of `out` alike.
+bool NoLineTwiceInARow(const std::string& out) {
+  std::istringstream lines(out);
+  std::string previous;
+  for (std::string line; std::getline(lines, line); previous = line) {
+    if (!line.empty() && line == previous) return false;
+  }
+  return true;
+}
+
+TEST_F(CliProgramTest, APortLostInTheMiddleOfACommandIsNamedOnceWithWhereItStood) {
+  // The box hangs up as a pulled adapter does after its n-th request: Connect takes three.
+  struct Case {
+    std::vector<std::string> args;
+    const char* requests;
+    std::string where;  // a regular expression
+  };
+  const Case cases[] = {
+      {{"update"}, "20", "at \"Firmware: Programming Flash \\.\\.\\. \\( [0-9]+% \\)\""},
+      {{"transmit", "--ip", "10.0.0.5"}, "5", "at \"Writing setup data \\.\\.\\.\\.\""},
+  };
+  WriteFirmware();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    SimProcess sim;
+    std::string pty = StartBox(sim, {"--exit-after-requests", c.requests});
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--port", pty});
+    CliRun run = RunCli(args, Env());
+    EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
+    EXPECT_THAT(run.out, ContainsRegex(" failed \\(exit status 1\\): the port " + pty +
+                                       " was lost " + c.where));
+    EXPECT_TRUE(NoLineTwiceInARow(run.out)) << run.out;
+    EXPECT_THAT(run.out, Not(HasSubstr("Starting firmware"))) << "no box is left to start";
+  }
+}
+
+TEST_F(CliProgramTest, AnUpdateFileThatCannotBeUsedIsNamedWithTheReason) {
+  const std::string file = dir_ + "/ZV9SWDGD.105";
+  struct Case {
+    std::function<void()> make;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {[&] { std::filesystem::create_symlink(dir_ + "/gone", file); },
+       "cannot open the firmware update file " + file + ": No such file or directory"},
+      {[&] { std::filesystem::create_directory(file); },
+       "cannot read the firmware update file " + file + ": Is a directory"},
+      {[&] { WriteFirmware("S3not-a-record\n"); },
+       "the firmware update file " + file + " holds a line that is not an S-record"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cause);
+    std::filesystem::remove_all(file);
+    c.make();
+    SimProcess sim;
+    std::string pty = StartBox(sim);
+    CliRun run = RunCli({"update", "--port", pty, "--json"}, Env());
+    EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
+    std::vector<JsonObject> events = JsonLines(run.out);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(JsonString(events.back(), "cause"), c.cause);
+  }
+}
+
+TEST_F(CliProgramTest, InfoWithoutUpdateFilesSaysWhereItLooked) {
+  SimProcess sim;
+  std::string pty = StartBox(sim);
+  CliRun run = RunCli({"info", "--port", pty}, Env());
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  const std::string looked = "update files (ZV9SWDGD.nnn, SWDJED20.nnn) found in " + dir_ + "/";
+  EXPECT_THAT(run.out, HasSubstr("Update:         no " + looked + "\n"));
+  EXPECT_THAT(run.out, Not(HasSubstr("Update:         needed")));
+
+  CliRun json = RunCli({"info", "--port", pty, "--json"}, Env());
+  EXPECT_EQ(json.exit_code, 0) << json.out << json.err;
+  bool noted = false;
+  for (const JsonObject& e : JsonLines(json.out)) {
+    noted = noted || (JsonString(e, "event") == "note" && JsonString(e, "text") == "No " + looked);
+  }
+  EXPECT_TRUE(noted) << json.out;
 }
 
 TEST_F(CliProgramTest, StartTracesEveryFrameBothWaysOnStderr) {

@@ -18,7 +18,6 @@
 #include "link/line_trace.h"
 #include "link/request_exchange.h"
 #include "link/serial_channel.h"
-#include "platform/files/exe_dir.h"
 #include "platform/system/tick_clock.h"
 
 namespace zelvo::cli {
@@ -199,7 +198,7 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
       const NewestVersions& newest = session.newest();
       if (newest.firmware == 0 && newest.logic == 0) {
         output.Note("No update files (" + std::string(kFirmwareStem) + ".nnn, " + kLogicStem +
-                    ".nnn) in " + platform::ExecutableDirectory());
+                    ".nnn) in " + UpdatePlacesText());
       } else if (!session.UpdateNeeded()) {
         output.Note("The box holds the newest firmware and logic already: nothing is written.");
       }
@@ -211,7 +210,7 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
       if (passed && options.verify) {
         if (newest.firmware == 0) {
           result.cause = "nothing to verify: no firmware update file (" +
-                         std::string(kFirmwareStem) + ".nnn) in " + platform::ExecutableDirectory();
+                         std::string(kFirmwareStem) + ".nnn) in " + UpdatePlacesText();
           passed = false;
         } else {
           VerifyOutcome outcome;

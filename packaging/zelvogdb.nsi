@@ -4,8 +4,11 @@
 ;            -DVERSION_NUMBERS=<major.minor.patch.0> zelvogdb.nsi
 ; (the version as the programs' --version print it, and its numbers for the installer's own
 ; version resource, which takes four numbers only).
-!ifndef VERSION | VERSION_NUMBERS
-  !error "VERSION and VERSION_NUMBERS must be given (scripts/package-windows.sh does)"
+!ifndef VERSION
+  !error "VERSION must be given (scripts/package-windows.sh does)"
+!endif
+!ifndef VERSION_NUMBERS
+  !error "VERSION_NUMBERS must be given (scripts/package-windows.sh does)"
 !endif
 Unicode true
 ; A 64-bit installer for the 64-bit programs (and so Wine runs it without its 32-bit part).

@@ -1,7 +1,9 @@
 #include "firmware/update_files.h"
 
+#include <vector>
+
 #include "platform/files/dir_search.h"
-#include "platform/files/exe_dir.h"
+#include "platform/files/update_dirs.h"
 
 namespace zelvo {
 namespace {
@@ -17,23 +19,37 @@ std::string ExtensionOf(const std::string& name) {
 
 std::string UpdateFilePath(const std::string& stem, uint16_t version) {
   if (version == 0 || version > 255) return std::string();
-  std::string directory = platform::ExecutableDirectory();
-  if (directory.empty()) return std::string();
-  std::string extension = {'.', static_cast<char>('0' + version / 100),
-                           static_cast<char>('0' + version % 100 / 10),
-                           static_cast<char>('0' + version % 10)};
-  return directory + stem + extension;
+  const std::vector<std::string> directories = platform::UpdateFileDirectories();
+  if (directories.empty()) return std::string();
+  const std::string name = stem + std::string{'.', static_cast<char>('0' + version / 100),
+                                              static_cast<char>('0' + version % 100 / 10),
+                                              static_cast<char>('0' + version % 10)};
+  // A name without '?' matches only itself.
+  for (const std::string& directory : directories) {
+    if (!platform::FindMatchingEntries(directory + name).empty()) return directory + name;
+  }
+  return directories.front() + name;
 }
 
 uint16_t NewestUpdateVersion(const std::string& stem) {
-  std::string directory = platform::ExecutableDirectory();
-  if (directory.empty()) return 0;
   uint16_t newest = 0;
-  for (const std::string& name : platform::FindMatchingEntries(directory + stem + ".???")) {
-    uint16_t version = VersionFromExtension(ExtensionOf(name));
-    if (version > newest) newest = version;
+  for (const std::string& directory : platform::UpdateFileDirectories()) {
+    for (const std::string& name : platform::FindMatchingEntries(directory + stem + ".???")) {
+      uint16_t version = VersionFromExtension(ExtensionOf(name));
+      if (version > newest) newest = version;
+    }
   }
   return newest;
+}
+
+std::string UpdatePlacesText() {
+  const std::vector<std::string> directories = platform::UpdateFileDirectories();
+  if (directories.empty()) return "no directory (the program's own is unknown)";
+  std::string text = directories.front();
+  for (size_t i = 1; i < directories.size(); ++i) {
+    text += (i + 1 == directories.size() ? " or " : ", ") + directories[i];
+  }
+  return text;
 }
 
 uint16_t VersionFromExtension(const std::string& extension) {

@@ -1,11 +1,27 @@
 ; The Windows installer of zelvoGDB Setup: the programs with the update files beside them, the
 ; help and the icon, Start-menu entries and an uninstaller. Made by scripts/package-windows.sh:
-;   makensis -DSTAGE=<staged zelvoGDB folder> -DOUTFILE=<setup.exe> zelvogdb.nsi
+;   makensis -DSTAGE=<staged zelvoGDB folder> -DOUTFILE=<setup.exe> -DVERSION=<version text>
+;            -DVERSION_NUMBERS=<major.minor.patch.0> zelvogdb.nsi
+; (the version as the programs' --version print it, and its numbers for the installer's own
+; version resource, which takes four numbers only).
+!ifndef VERSION
+  !error "VERSION must be given (scripts/package-windows.sh does)"
+!endif
+!ifndef VERSION_NUMBERS
+  !error "VERSION_NUMBERS must be given (scripts/package-windows.sh does)"
+!endif
 Unicode true
 ; A 64-bit installer for the 64-bit programs (and so Wine runs it without its 32-bit part).
 Target amd64-unicode
 Name "zelvoGDB Setup"
 OutFile "${OUTFILE}"
+VIProductVersion "${VERSION_NUMBERS}"
+VIFileVersion "${VERSION_NUMBERS}"
+VIAddVersionKey /LANG=1033 "ProductName" "zelvoGDB Setup"
+VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=1033 "FileDescription" "zelvoGDB Setup installer"
+VIAddVersionKey /LANG=1033 "LegalCopyright" ""
 Icon "${STAGE}\zelvogdb.ico"
 UninstallIcon "${STAGE}\zelvogdb.ico"
 ; For the user alone: no administrator rights needed.

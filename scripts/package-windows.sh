@@ -18,6 +18,12 @@ installer=${2:-$root/build-windows/zelvogdb-setup-install.exe}
 for f in zelvogdb-setup.exe zelvogdb-cli.exe zelvo9-mkupdates.exe; do
   [ -f "$bin/$f" ] || { echo "missing $bin/$f: build the preset windows first" >&2; exit 1; }
 done
+# The version the build was configured with, the one the programs print with --version.
+version_file=$root/build-windows/zelvogdb-version.txt
+[ -s "$version_file" ] || { echo "missing $version_file: configure the preset windows" >&2; exit 1; }
+version=$(head -n1 "$version_file")
+version_numbers=$(printf '%s\n' "$version" | sed -n 's/^\([0-9]*\)\.\([0-9]*\)\.\([0-9]*\).*/\1.\2.\3.0/p')
+[ -n "$version_numbers" ] || { echo "not a version: $version (in $version_file)" >&2; exit 1; }
 
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
@@ -33,7 +39,7 @@ cp app/resources/zelvogdb-setup.png "$top/share/zelvogdb/"
 bash packaging/png-to-ico.sh app/resources/zelvogdb-setup.png "$top/zelvogdb.ico"
 # Windows reads text files with CR LF line ends.
 sed 's/$/\r/' >"$top/README.txt" <<'TEXT'
-zelvoGDB Setup for Windows
+zelvoGDB Setup for Windows, version @VERSION@
 
 bin\zelvogdb-setup.exe is the program: Setup > ZELVO9..., then Connect, then Update.
 
@@ -45,8 +51,10 @@ bin\zelvogdb-cli.exe runs the commands of the Update/Setup dialog from a command
 The update files lie beside the program in bin\; the newest of each kind is used.
 The profile is %APPDATA%\zelvogdb\zelvogdb-setup.INI. Help: share\zelvogdb\help\welcome.html.
 TEXT
+sed -i "s/@VERSION@/$version/" "$top/README.txt"
 rm -f "$out" "$installer"
 (cd "$stage" && cmake -E tar cf "$out" --format=zip zelvoGDB)
 echo "$out"
-makensis -V2 -DSTAGE="$top" -DOUTFILE="$installer" packaging/zelvogdb.nsi >/dev/null
+makensis -V2 -DSTAGE="$top" -DOUTFILE="$installer" -DVERSION="$version" \
+  -DVERSION_NUMBERS="$version_numbers" packaging/zelvogdb.nsi >/dev/null
 echo "$installer"

@@ -142,6 +142,24 @@ same() {
 cli() { wine "$win_bin/zelvogdb-cli.exe" "$@"; }
 linux_cli() { "$linux_bin/zelvogdb-cli" "$@"; }
 
+# The build's version: printed by the programs and in the version resources of the .exe files
+# (and of the installer, below).
+version=$(head -n1 build-windows/zelvogdb-version.txt)
+expect version 0 "zelvogdb-cli $version" -- cli --version
+expect version-mkupdates 0 "zelvo9-mkupdates $version" -- wine "$win_bin/zelvo9-mkupdates.exe" --version
+expect version-setup 0 "zelvogdb-setup $version" -- wine "$win_bin/zelvogdb-setup.exe" --version
+# has_version <name> <file>: the file's version resource names the build's version.
+has_version() {
+  if strings -el "$2" | grep -qxF "$version"; then
+    echo "passed: $1 has the version $version"
+  else
+    echo "FAILED: $1: no version resource with $version"
+    failures=$((failures + 1))
+  fi
+}
+has_version version-resource-setup "$win_bin/zelvogdb-setup.exe"
+has_version version-resource-cli "$win_bin/zelvogdb-cli.exe"
+
 expect info 0 "info on COM1 passed." -- cli info --port COM1 --speed 115200
 expect update 0 "update on COM1 passed." -- cli update --port COM1 --speed 115200 --verify
 expect info-after-update 0 "Firmware:       1.05" -- cli info --port COM1 --speed 115200
@@ -272,6 +290,7 @@ expect pulled 1 "update on COM3 failed" -- timeout 300 \
 bash scripts/package-windows.sh "$work/zelvogdb-windows.zip" "$work/zelvogdb-setup-install.exe" \
   >/dev/null
 (cd "$WINEPREFIX/drive_c" && cmake -E tar xf "$work/zelvogdb-windows.zip")
+has_version version-resource-installer "$work/zelvogdb-setup-install.exe"
 for program in zelvogdb-cli.exe zelvogdb-setup.exe; do
   dlls=$(x86_64-w64-mingw32-objdump -p "$WINEPREFIX/drive_c/zelvoGDB/bin/$program" |
     sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')

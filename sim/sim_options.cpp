@@ -368,6 +368,7 @@ ParseOutcome ParseSimOptions(const std::vector<std::string>& args, SimOptions& o
       name.resize(equals);
     }
     if (name == "--help" || name == "-h") return ParseOutcome::kHelp;
+    if (name == "--version") return ParseOutcome::kVersion;
     const OptionSpec* spec = nullptr;
     for (const auto& [option, s] : specs) {
       if (option == name) spec = &s;
@@ -402,7 +403,8 @@ std::string SimUsage() {
       "A simulated ZELVO9 box on a pseudo-terminal. Prints the host-side device path on its\n"
       "first line, then serves until SIGINT or SIGTERM.\n\n"
       "Options:\n"
-      "  --help                      show this text\n";
+      "  --help                      show this text\n"
+      "  --version                   show the program's version\n";
   for (const auto& [option, spec] : Specs()) {
     std::string left = "  " + option;
     if (spec.value_name != nullptr) left += std::string(" ") + spec.value_name;

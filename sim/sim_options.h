@@ -26,7 +26,7 @@ struct SimOptions {
   std::optional<RandomFaults> random;
 };
 
-enum class ParseOutcome { kRun, kHelp, kError };
+enum class ParseOutcome { kRun, kHelp, kVersion, kError };
 
 // Reads the options (the program name not included). Every option takes its value either as the
 // next argument or after '=' ("--rate 19200", "--rate=19200"). On kError `error` says why.

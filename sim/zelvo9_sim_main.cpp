@@ -10,6 +10,7 @@
 #include "sim/box_state_file.h"
 #include "sim/pty_server.h"
 #include "sim/sim_options.h"
+#include "version/version.h"
 
 int main(int argc, char** argv) {
   using namespace zelvo::sim;
@@ -19,6 +20,9 @@ int main(int argc, char** argv) {
   switch (ParseSimOptions(args, options, error)) {
     case ParseOutcome::kHelp:
       std::cout << SimUsage();
+      return 0;
+    case ParseOutcome::kVersion:
+      std::cout << zelvo::VersionLine("zelvo9-sim");
       return 0;
     case ParseOutcome::kError:
       std::cerr << "zelvo9-sim: " << error << "\n\n" << SimUsage();

@@ -8,6 +8,7 @@
 
 #include "firmware/update_files.h"
 #include "tools/update_images.h"
+#include "version/version.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ constexpr const char* kUsage =
     "  --address A         where the data start (default 0x01040004)\n"
     "Both:\n"
     "  --crlf              CR LF line ends instead of LF\n"
-    "  --help              this text\n";
+    "  --help              this text\n"
+    "  --version           the program's version\n";
 
 bool ParseNumber(const char* text, uint64_t limit, uint64_t& value) {
   int base = 10;
@@ -65,6 +67,10 @@ int main(int argc, char** argv) {
     std::string option = argv[i];
     if (option == "--help") {
       std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (option == "--version") {
+      std::fputs(zelvo::VersionLine("zelvo9-mkupdates").c_str(), stdout);
       return 0;
     }
     if (option == "--crlf") {

@@ -22,7 +22,6 @@
 #include "link/request_exchange.h"
 #include "link/serial_channel.h"
 #include "netsetup/ip_address.h"
-#include "platform/files/exe_dir.h"
 #include "platform/system/tick_clock.h"
 
 namespace zelvo::cli {
@@ -75,7 +74,7 @@ std::string DescribeVerifyFailure(const VerifyOutcome& outcome, uint16_t version
 // "update files (ZV9SWDGD.nnn, SWDJED20.nnn) found in <directory>", after "no".
 std::string NoUpdateFilesText() {
   return "update files (" + std::string(kFirmwareStem) + ".nnn, " + kLogicStem + ".nnn) found in " +
-         platform::ExecutableDirectory();
+         UpdatePlacesText();
 }
 
 // What the dialog's displays would show of the box and the update files.
@@ -269,7 +268,7 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
       if (passed && options.verify) {
         if (newest.firmware == 0) {
           result.cause = "nothing to verify: no firmware update file (" +
-                         std::string(kFirmwareStem) + ".nnn) in " + platform::ExecutableDirectory();
+                         std::string(kFirmwareStem) + ".nnn) in " + UpdatePlacesText();
           passed = false;
         } else {
           VerifyOutcome outcome;

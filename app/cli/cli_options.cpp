@@ -341,6 +341,7 @@ Options:
   --trace               every write and received frame on the line, in hex with the
                         milliseconds since start, on stderr
   -h, --help            this text; "zelvogdb-cli <command> --help" for one command
+  --version             the program's version (alone: "zelvogdb-cli --version")
 
 Examples:
   zelvogdb-cli info --port COM1 --speed 115200

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/cli/json_text.h"
+#include "version/version.h"
 
 namespace zelvo::cli {
 namespace {
@@ -208,7 +209,8 @@ void CliOutput::Result(const BoxResult& result) {
         .Add("status", result.status)
         .Add("cause", result.cause)
         .Add("serial_number", result.serial_number)
-        .Add("elapsed_ms", result.elapsed_ms);
+        .Add("elapsed_ms", result.elapsed_ms)
+        .Add("version", ProgramVersion());
     WriteEvent("result", line);
     return;
   }

@@ -18,11 +18,16 @@
 #include "platform/files/profile_file.h"
 #include "platform/serial/port_names.h"
 #include "platform/system/terminal.h"
+#include "version/version.h"
 
 int main(int argc, char** argv) {
   using namespace zelvo::cli;
   const auto started = std::chrono::steady_clock::now();
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && args[0] == "--version") {
+    std::cout << zelvo::VersionLine("zelvogdb-cli");
+    return kExitPassed;
+  }
 
   CliParseResult parsed = ParseCliOptions(args);
   // The same port mapping as the window program's: section "Ports" of its profile file.
@@ -44,6 +49,7 @@ int main(int argc, char** argv) {
                        .Add("passed", false)
                        .Add("exit_code", kExitUsage)
                        .Add("cause", parsed.error)
+                       .Add("version", zelvo::ProgramVersion())
                        .Text()
                 << '\n';
     }

@@ -1,5 +1,7 @@
 #include "app/shell/about_box.h"
 
+#include <string>
+
 #include <wx/dialog.h>
 #include <wx/fontenum.h>
 #include <wx/statbmp.h>
@@ -7,6 +9,7 @@
 
 #include "app/resources/app_icon.xpm"
 #include "platform/ui/wx_text.h"
+#include "version/version.h"
 
 namespace zelvo::shell {
 namespace {
@@ -17,7 +20,7 @@ using platform::ui::DialogTemplate;
 using platform::ui::DialogUnits;
 using platform::ui::TextAlign;
 
-ControlTemplate CentredText(const char* text, DialogUnits rect) {
+ControlTemplate CentredText(const std::string& text, DialogUnits rect) {
   ControlTemplate control;
   control.kind = ControlKind::kStatic;
   control.text = text;
@@ -37,7 +40,8 @@ DialogTemplate MakeAboutTemplate() {
   dialog.controls = {
       CentredText("ZELVO9 Configuration Version 1.00", {40, 10, 165, 8}),
       CentredText("for GNU Debugger Cortex-SWD", {40, 20, 165, 8}),
-      CentredText("Linux edition, built on wxWidgets", {40, 35, 165, 8}),
+      // This build's version, the same that --version prints.
+      CentredText(std::string("Version ") + ProgramVersion(), {40, 35, 165, 8}),
   };
   return dialog;
 }

@@ -1,5 +1,7 @@
 #include "app/shell/zelvohs_app.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include <wx/cshelp.h>
@@ -48,6 +50,18 @@ wxEND_EVENT_TABLE()
 
 CZelvohsApp& TheApp() {
   return *static_cast<CZelvohsApp*>(wxApp::GetInstance());
+}
+
+bool CZelvohsApp::Initialize(int& argc, wxChar** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(PathFromWx(wxString(argv[i])));
+  if (const std::optional<std::string> answer = TerminalAnswer(arguments)) {
+    // Nothing of the toolkit has started yet, so there is nothing to take down.
+    std::fputs(answer->c_str(), stdout);
+    std::fflush(stdout);
+    std::exit(0);
+  }
+  return wxApp::Initialize(argc, argv);
 }
 
 bool CZelvohsApp::OnInit() {

@@ -46,6 +46,9 @@ class CZelvohsApp final : public wxApp {
  public:
   CZelvohsApp() = default;
 
+  // Before the toolkit starts (which needs a display): a lone "--version" or "--help" is
+  // answered on standard output and the program ends there with success (TerminalAnswer).
+  bool Initialize(int& argc, wxChar** argv) override;
   // The program's start: the profile beside the user's settings, the command line from argv.
   bool OnInit() override;
   int OnExit() override;

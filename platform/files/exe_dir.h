@@ -4,7 +4,8 @@
 
 namespace zelvo::platform {
 
-// The directory that the program takes as its own: the one its update files lie in.
+// The directory that the program takes as its own: the first of the places its update files are
+// looked for (update_dirs.h gives them all).
 //
 // Found in this order:
 //  1. a directory installed with SetExecutableDirectoryForTesting (tests);

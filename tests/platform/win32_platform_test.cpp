@@ -18,6 +18,7 @@
 #include "platform/files/dir_search.h"
 #include "platform/files/exe_dir.h"
 #include "platform/files/profile_file.h"
+#include "platform/files/update_dirs.h"
 #include "platform/serial/port_names.h"
 #include "platform/serial/serial_device.h"
 #include "platform/system/child_processes.h"
@@ -75,6 +76,14 @@ TEST(Win32ExeDirTest, IsTheDirectoryOfTheRunningProgram) {
   EXPECT_EQ(directory.back(), '\\');
   EXPECT_EQ(path.rfind(directory, 0), 0u);
   EXPECT_EQ(path.find_first_of("\\/", directory.size()), std::string::npos);
+}
+
+TEST(Win32ExeDirTest, UpdateFilesAreLookedForBesideTheProgramOnly) {
+  // The places of an installed Linux program do not exist here, whatever the environment says.
+  ScopedEnvironment data_home("XDG_DATA_HOME", "C:\\data");
+  EXPECT_EQ(UpdateFileDirectories(), std::vector<std::string>{ExecutableDirectory()});
+  ScopedEnvironment environment("ZELVO_UPDATE_DIR", "C:\\updates");
+  EXPECT_EQ(UpdateFileDirectories(), std::vector<std::string>{"C:\\updates\\"});
 }
 
 TEST(Win32ExeDirTest, OverridesGetASeparatorWhenTheyHaveNone) {

@@ -6,6 +6,7 @@
 
 #include "app/cli/json_text.h"
 #include "app/cli/trace_line_format.h"
+#include "version/version.h"
 
 namespace zelvo::cli {
 namespace {
@@ -119,6 +120,9 @@ TEST_F(CliOutputTest, JsonHasOneObjectPerEventWithPortAndTime) {
   EXPECT_EQ(JsonInteger(events[4], "exit_code"), 1);
   EXPECT_EQ(JsonString(events[4], "cause"), "why");
   EXPECT_EQ(JsonInteger(events[4], "elapsed_ms"), 900);
+  // Which build wrote the result, for logs gathered from many machines.
+  EXPECT_EQ(JsonString(events[4], "version"), ProgramVersion());
+  EXPECT_NE(ProgramVersion(), std::string());
 }
 
 TEST(CliOutputFormat, PercentagesAndBars) {

@@ -21,6 +21,7 @@
 #include "tests/app/cli/cli_process.h"
 #include "tests/support/sim_process.h"
 #include "tools/update_images.h"
+#include "version/version.h"
 
 namespace zelvo::cli {
 namespace {
@@ -511,6 +512,14 @@ TEST_F(CliProgramTest, JsonGivesOneObjectPerStatusMessageAndResult) {
   EXPECT_EQ(JsonString(*message, "text"), "Cannot connect to ZELVO loader!");
   EXPECT_EQ(JsonInteger(failure.back(), "exit_code", -1), 3);
   EXPECT_THAT(JsonString(failure.back(), "cause"), HasSubstr("does not exist"));
+  EXPECT_EQ(JsonString(failure.back(), "version"), ProgramVersion());
+
+  // Also the result of arguments that are not understood.
+  CliRun usage = RunCli({"info", "--no-such-option", "--json"}, Env());
+  std::vector<JsonObject> refused = JsonLines(usage.out);
+  ASSERT_EQ(refused.size(), 1u) << usage.out;
+  EXPECT_EQ(JsonString(refused[0], "event"), "result");
+  EXPECT_EQ(JsonString(refused[0], "version"), ProgramVersion());
 }
 
 TEST_F(CliProgramTest, ALoaderThatAnsweredIsNotCalledSilent) {

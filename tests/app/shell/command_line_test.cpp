@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "version/version.h"
+
 namespace zelvo {
 namespace {
 
@@ -41,6 +43,34 @@ TEST(CommandLineTest, TailJoinsTheArgumentsAfterTheProgramName) {
   EXPECT_EQ(DocumentPathFromCommandLine(CommandLineTail(2, quoted)), "/home/me/my box.gdb");
   const char* const none[] = {"zelvogdb-setup"};
   EXPECT_EQ(CommandLineTail(1, none), "");
+}
+
+TEST(CommandLineTest, ALoneVersionOrHelpIsAnsweredOnTheTerminal) {
+  EXPECT_EQ(TerminalAnswer({"--version"}),
+            "zelvogdb-setup " + std::string(ProgramVersion()) + "\n");
+  const std::optional<std::string> help = TerminalAnswer({"--help"});
+  ASSERT_TRUE(help.has_value());
+  EXPECT_EQ(help->rfind("Usage: zelvogdb-setup", 0), 0u) << *help;
+
+  // Everything else still names a document, as it always did.
+  const std::vector<std::vector<std::string>> documents = {
+      {},
+      {"box.gdb"},
+      {"./--help"},
+      {"--version", "box.gdb"},
+      {"my", "--help"},
+      {"--help", "--version"},
+      {"-h"},
+      {"-v"},
+      {"--Version"},
+      {"\"--help\""},
+      {" --version"},
+  };
+  for (const std::vector<std::string>& arguments : documents) {
+    std::string joined;
+    for (const std::string& argument : arguments) joined += "[" + argument + "]";
+    EXPECT_EQ(TerminalAnswer(arguments), std::nullopt) << joined;
+  }
 }
 
 }  // namespace

@@ -58,6 +58,7 @@
 #include "tests/support/as_unprivileged_user.h"
 #include "tests/support/sim_process.h"
 #include "tools/update_images.h"
+#include "version/version.h"
 
 extern char** environ;
 
@@ -540,7 +541,7 @@ TEST_F(ShellGuiTest, TheAboutBoxAndTheMissingHelpPage) {
         ASSERT_EQ(lines.size(), 3u);
         EXPECT_EQ(lines[0], "ZELVO9 Configuration Version 1.00");
         EXPECT_EQ(lines[1], "for GNU Debugger Cortex-SWD");
-        EXPECT_FALSE(lines[2].empty());
+        EXPECT_EQ(lines[2], std::string("Version ") + ProgramVersion());
         EXPECT_EQ(icons, 1);
         EXPECT_TRUE(dialog->HasFlag(wxCLOSE_BOX));
         wxKeyEvent escape(wxEVT_CHAR_HOOK);

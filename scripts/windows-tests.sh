@@ -127,10 +127,13 @@ expect() {
     echo "passed: $name"
   fi
 }
-# same <name>: the Windows and the Linux output of a case say the same, once the device names
-# (\\.\COMn against a device path) are taken out.
+# same <name> [sed expression]: the Windows and the Linux output of a case say the same, once the
+# device names (\\.\COMn against a device path) and the folders of file names (Z:\tmp\...\
+# against /tmp/.../) are taken out, and what the expression takes out of both (the system's own
+# words, where the two systems word a failure differently).
 same() {
   local strip='s/ ([^)]*)//g; s/\\\\\.\\COM[0-9]*//g; s#/dev/[a-zA-Z0-9/]*##g; s/[0-9]\+ ms//g'
+  strip="$strip;"' s#[A-Z]:\\[^ :]*\\##g; s#/tmp/[^ :]*/##g;'" ${2:-}"
   if ! diff <(sed "$strip" "$work/$1.out.txt") <(sed "$strip" "$work/$1-linux.out.txt") >"$work/$1.diff"; then
     echo "FAILED: $1: Windows and Linux differ:"
     sed 's/^/    /' "$work/$1.diff"
@@ -268,11 +271,15 @@ for dir in "$work/updates" "$work/updates-linux"; do
   mkdir -p "$dir/ZV9SWDGD.105"
   cp "$win_bin/SWDJED20.012" "$win_bin/SWDJED21.012" "$dir/"
 done
+# Windows refuses to open a directory as a file, Linux opens it and cannot read it: each names
+# the file, in its own system's words.
 ZELVO_UPDATE_DIR="$(winepath -w "$work/updates" 2>/dev/null)" expect missing-update 1 \
-  "update on COM1 failed" -- cli update --port COM1 --speed 115200
+  "update on COM1 failed: cannot open the firmware update file" -- \
+  cli update --port COM1 --speed 115200
 ZELVO_UPDATE_DIR="$work/updates-linux" ZELVO_COM1="$box_pty" expect missing-update-linux 1 \
-  "update on COM1 failed" -- linux_cli update --port COM1 --speed 115200
-same missing-update
+  "update on COM1 failed: cannot read the firmware update file" -- \
+  linux_cli update --port COM1 --speed 115200
+same missing-update 's/cannot [a-z]* the firmware update file ZV9SWDGD\.105: .*/ZV9SWDGD.105 unusable/'
 
 # A damaged settings file.
 printf 'not a settings document' >"$work/damaged.gdb"

@@ -71,7 +71,7 @@ std::string DescribeVerifyFailure(const VerifyOutcome& outcome, uint16_t version
   return "";
 }
 
-// "update files (ZV9SWDGD.nnn, SWDJED20.nnn) found in <directory>", after "no".
+// "update files (ZV9SWDGD.nnn, SWDJED20.nnn) found in <the places looked in>", after "no".
 std::string NoUpdateFilesText() {
   return "update files (" + std::string(kFirmwareStem) + ".nnn, " + kLogicStem + ".nnn) found in " +
          UpdatePlacesText();

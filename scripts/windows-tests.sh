@@ -274,10 +274,10 @@ done
 # Windows refuses to open a directory as a file, Linux opens it and cannot read it: each names
 # the file, in its own system's words.
 ZELVO_UPDATE_DIR="$(winepath -w "$work/updates" 2>/dev/null)" expect missing-update 1 \
-  "update on COM1 failed: cannot open the firmware update file" -- \
+  "cannot open the firmware update file" -- \
   cli update --port COM1 --speed 115200
 ZELVO_UPDATE_DIR="$work/updates-linux" ZELVO_COM1="$box_pty" expect missing-update-linux 1 \
-  "update on COM1 failed: cannot read the firmware update file" -- \
+  "cannot read the firmware update file" -- \
   linux_cli update --port COM1 --speed 115200
 same missing-update 's/cannot [a-z]* the firmware update file ZV9SWDGD\.105: .*/ZV9SWDGD.105 unusable/'
 

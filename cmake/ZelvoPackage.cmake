@@ -126,9 +126,10 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # When cpack runs: the version once more, marked when the tree has changed since the build was
-# configured.
+# configured, and checked against the staged programs'.
 set(ZELVO_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 configure_file(${ZELVO_LINUX_PACKAGING}/cpack-options.cmake.in
   ${ZELVO_PACKAGING_OUT}/cpack-options.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${ZELVO_PACKAGING_OUT}/cpack-options.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${ZELVO_LINUX_PACKAGING}/cpack-check-version.cmake)
 include(CPack)

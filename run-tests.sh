@@ -3,7 +3,8 @@
 # the whole suite (the window tests under Xvfb), then the suite again built with AddressSanitizer
 # and UndefinedBehaviorSanitizer (without the window toolkit), then the fuzz targets' corpora and a
 # short fuzzing run, then the Windows programs, cross-built with mingw-w64, and their tests under
-# Wine. The tests of the label "nonroot" run in a part of their own, as the user nobody when this
+# Wine. After the Linux suite, the Debian package is built and tested (scripts/package-tests.sh).
+# The tests of the label "nonroot" run in a part of their own, as the user nobody when this
 # runs as root.
 # --quick runs the formatting check and the Linux suite only (the first parts).
 set -euo pipefail
@@ -47,6 +48,11 @@ fi
 ctest --preset default -j2 --timeout 300 -L nonroot
 took "the tests as a user who is not root"
 [ "${1:-}" = "--quick" ] && exit 0
+
+# The Debian package: built, checked, and (as root) installed, run and purged again.
+echo "== the Debian package"
+bash scripts/package-tests.sh build
+took "the package tests"
 
 echo "== build and test with sanitizers"
 cmake --preset sanitize >/dev/null

@@ -21,8 +21,8 @@ cleanup() {
   local status=$?
   [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  rm -rf /usr/share/zelvogdb/updates 2>/dev/null || true
   if [ "$installed_by_us" -eq 1 ]; then
+    rm -rf /usr/share/zelvogdb/updates
     echo "purging $package"
     DEBIAN_FRONTEND=noninteractive timeout 300 apt-get purge -y -qq -o DPkg::Lock::Timeout=120 \
       "$package" >/dev/null 2>&1 || echo "FAILED: could not purge $package"
@@ -45,6 +45,9 @@ echo "-- the package's version"
 cmake -DWORK="$work" -P tests/packaging/debian_version_test.cmake
 
 echo "-- building the package"
+# Built first: a build that configures itself again while cpack runs gives the programs another
+# version than the package's, which cpack refuses.
+timeout 1800 cmake --build "$build" -j2 >"$work/build.log" 2>&1 || { tail -30 "$work/build.log"; fail "build"; }
 rm -f "$build"/${package}_*.deb
 (cd "$build" && timeout 900 cpack -G DEB >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
 debs=("$build"/${package}_*.deb)
@@ -90,10 +93,10 @@ if grep -E '/(ZV9SWDGD|SWDJED2[01])\.[0-9]+$' "$work/contents"; then
 fi
 
 echo "-- lintian"
-timeout 300 lintian --fail-on error,warning "$deb" 2>&1 | grep -v "running with root privileges" |
-  tee "$work/lintian.log" || true
-check "lintian reports errors or warnings" \
-  timeout 300 lintian --fail-on error,warning "$deb" >/dev/null 2>&1
+if ! timeout 300 lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1; then
+  grep -v "running with root privileges" "$work/lintian.log"
+  fail "lintian reports errors or warnings"
+fi
 
 echo "-- the unpacked files"
 root=$work/root

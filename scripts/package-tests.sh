@@ -50,7 +50,7 @@ echo "-- building the package"
 timeout 1800 cmake --build "$build" -j2 >"$work/build.log" 2>&1 || { tail -30 "$work/build.log"; fail "build"; }
 rm -f "$build"/${package}_*.deb
 (cd "$build" && timeout 900 cpack -G DEB >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
-debs=("$build"/${package}_*.deb)
+debs=("$build/${package}"_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single package: ${debs[*]}"
 deb=${debs[0]}
 echo "$deb"
@@ -78,7 +78,7 @@ expected=(/usr/bin/zelvogdb-setup /usr/bin/zelvogdb-cli /usr/bin/zelvo9-sim /usr
   /usr/share/metainfo/org.zelvo.zelvogdb_setup.metainfo.xml
   /usr/share/icons/hicolor/scalable/apps/zelvogdb-setup.svg
   /usr/share/bash-completion/completions/zelvogdb-cli
-  /usr/share/doc/$package/copyright /usr/share/doc/$package/changelog.gz)
+  "/usr/share/doc/$package/copyright" "/usr/share/doc/$package/changelog.gz")
 pages=(zelvogdb-setup zelvogdb-cli zelvo9-sim zelvo9-mkupdates)
 sizes=(16 22 24 32 48 64 128 256)
 for page in "${pages[@]}"; do expected+=("/usr/share/man/man1/$page.1.gz"); done
@@ -151,11 +151,11 @@ complete_words() {
   PATH="$work/fake:$PATH" COMPLETION=$completion timeout 20 bash "$work/complete.sh" "$@"
 }
 expect_completion() {  # expect_completion "<expected candidates, space-separated>" <word...>
-  local expected=$1
+  local want=$1
   shift
   local got
   got=$(complete_words "$@" | tr '\n' ' ' | sed 's/ $//')
-  [ "$got" = "$expected" ] || fail "completing '$*': got '$got', expected '$expected'"
+  [ "$got" = "$want" ] || fail "completing '$*': got '$got', expected '$want'"
 }
 expect_completion "info connect update erase transmit start ports" zelvogdb-cli ""
 expect_completion "erase" zelvogdb-cli er

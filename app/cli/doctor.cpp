@@ -78,8 +78,11 @@ DoctorCheck DeviceCheck(const std::string& name, const std::string& opens,
                    "zelvogdb-setup or zelvogdb-cli, a modem manager), then Connect again");
     case platform::PortProbe::kNotFound:
       return Check(name, DoctorVerdict::kBlocking, what + " is not present" + words,
-                   "attach the box's serial adapter, or map " + name +
-                       " to a device that is present (zelvogdb-cli ports lists them)");
+                   platform::DevicePathsCanBeNamed()
+                       ? "attach the box's serial adapter, or map " + name +
+                             " to a device that is present (zelvogdb-cli ports lists them)"
+                       : "attach the box's serial adapter, or choose the COM port it has "
+                         "(zelvogdb-cli ports lists them)");
     case platform::PortProbe::kPermission: {
       std::string access = platform::DeviceAccessText(path);
       std::vector<std::string> groups = platform::UserGroupNames();
@@ -143,6 +146,10 @@ DoctorCheck PortCheck(const std::string& name, const std::string& opens, const s
 }
 
 std::vector<DoctorCheck> PortChecks(const DoctorSetting& s) {
+  // What an unmapped COM port opens: a default device, or where COM names are the system's own
+  // ports, that port.
+  const std::string unmapped =
+      platform::DevicePathsCanBeNamed() ? "(not mapped: the default)" : "(the system's own port)";
   std::vector<DoctorCheck> checks;
   platform::ComPortMap mapping = s.profile_ports;
   for (const auto& [com, port] : s.environment_ports) {
@@ -169,14 +176,13 @@ std::vector<DoctorCheck> PortChecks(const DoctorSetting& s) {
     if (std::find(seen.begin(), seen.end(), target->device) != seen.end()) continue;
     seen.push_back(target->device);
     const bool default_device = target->com_index >= 0 && target->device != named;
-    checks.push_back(PortCheck(named, default_device ? "(not mapped: the default)" : "",
-                               target->device, s.network_bound_ms));
+    checks.push_back(
+        PortCheck(named, default_device ? unmapped : "", target->device, s.network_bound_ms));
   }
   if (checks.empty()) {
     // What a Connect with a new document's settings opens.
     PortTarget com1 = ComPortTarget(0, mapping);
-    checks.push_back(
-        PortCheck("COM1", "(not mapped: the default)", com1.device, s.network_bound_ms));
+    checks.push_back(PortCheck("COM1", unmapped, com1.device, s.network_bound_ms));
   }
   return checks;
 }

@@ -4,8 +4,9 @@
 
 namespace zelvo::platform {
 
-// What a check of a port finds, without using it: the device is opened and closed again, and
-// nothing is written to it, nor are its line settings or modem lines touched.
+// What a check of a port finds, without using it: the device is opened and closed again;
+// nothing is written to it and its line settings stay as they are (the system itself may raise
+// a real port's modem lines while it is open, as at every open).
 enum class PortProbe {
   kFree,        // it opens: a Connect may use it
   kHeld,        // another program holds it

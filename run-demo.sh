@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything and starts zelvoGDB Setup with a simulated ZELVO9 box
-# on COM1 and the demo update files beside the program. Without a display it updates the simulated
-# box from the terminal instead. Arguments are passed on to the program.
+# Installs what the programs need, builds the programs and the simulated box (nothing when they
+# are up to date) and starts zelvoGDB Setup with a simulated ZELVO9 box on COM1 and the demo
+# update files beside the program. Without a display it updates the simulated box from the
+# terminal instead. Arguments are passed on to the program.
 set -euo pipefail
 cd "$(dirname "$0")"
-bash scripts/install-deps.sh
-cmake --preset default >/dev/null
-cmake --build --preset default -j2
+bash scripts/install-deps.sh --programs
+# Configured once; after that the build configures again by itself when a CMakeLists.txt changes.
+[ -f build/CMakeCache.txt ] || cmake --preset default >/dev/null
+# The programs, the simulated box, and the demo update files that the programs depend on.
+cmake --build --preset default -j2 --target zelvogdb-setup zelvogdb-cli zelvo9-sim zelvo9-mkupdates
 bin=build/bin
 
 # The simulated box keeps its flash and logic device between runs, as a real box would.

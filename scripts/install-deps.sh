@@ -1,14 +1,28 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need. Idempotent: installs
 # only what is missing.
+#   scripts/install-deps.sh             everything: the programs, the tests, the Windows build
+#   scripts/install-deps.sh --programs  only what building and running the programs and the
+#                                       simulated box need (what ./run-demo.sh uses)
 set -euo pipefail
-packages=(build-essential cmake libgtest-dev libgmock-dev libbenchmark-dev libwxgtk3.2-dev
-          libgtk-3-dev libxtst-dev openbox adwaita-icon-theme librsvg2-common
-          xvfb xauth libx11-dev fonts-dejavu-core clang libclang-rt-14-dev clang-format
-          libgensio-dev libssl-dev libserialport-dev ser2net openssl ca-certificates
-          dpkg-dev librsvg2-bin lintian appstream desktop-file-utils man-db bsdextrautils file
-          xdotool x11-utils  # the Debian package and its tests (scripts/package-tests.sh)
-          g++-mingw-w64-x86-64-posix googletest wine wine64 nsis)  # the last line: Windows
+# Building the programs and the simulated box, and running the window program.
+programs=(build-essential cmake pkg-config libwxgtk3.2-dev libgtk-3-dev libx11-dev
+          libgensio-dev libssl-dev libserialport-dev adwaita-icon-theme librsvg2-common
+          fonts-dejavu-core)
+# The tests: GoogleTest, Xvfb with a window manager, ser2net and openssl for the network tests,
+# clang for the fuzz targets and the formatting check.
+tests=(libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev openbox xvfb xauth clang
+       libclang-rt-14-dev clang-format ser2net openssl ca-certificates)
+# The Debian package and its tests (scripts/package-tests.sh).
+package=(dpkg-dev librsvg2-bin lintian appstream desktop-file-utils man-db bsdextrautils file
+         xdotool x11-utils)
+# The Windows build and its tests.
+windows=(g++-mingw-w64-x86-64-posix googletest wine wine64 nsis)
+case "${1:-}" in
+  "") packages=("${programs[@]}" "${tests[@]}" "${package[@]}" "${windows[@]}") ;;
+  --programs) packages=("${programs[@]}") ;;
+  *) echo "usage: $0 [--programs]" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -302,6 +302,7 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
     }
 
     case CliCommand::kPorts:  // listed by the front end itself, without a box
+    case CliCommand::kDoctor:
     case CliCommand::kStart:
       break;
   }

@@ -24,7 +24,7 @@ constexpr CommandEntry kCommands[] = {
     {"info", CliCommand::kInfo},         {"connect", CliCommand::kInfo},
     {"update", CliCommand::kUpdate},     {"erase", CliCommand::kErase},
     {"transmit", CliCommand::kTransmit}, {"start", CliCommand::kStart},
-    {"ports", CliCommand::kPorts},
+    {"ports", CliCommand::kPorts},       {"doctor", CliCommand::kDoctor},
 };
 
 std::optional<CliCommand> FindCommand(const std::string& name) {
@@ -175,6 +175,8 @@ const char* CommandName(CliCommand command) {
       return "start";
     case CliCommand::kPorts:
       return "ports";
+    case CliCommand::kDoctor:
+      return "doctor";
   }
   return "";
 }
@@ -291,6 +293,10 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
                                                 !options.settings_file.empty() || options.trace)) {
     return Error("ports takes --json only");
   }
+  if (options.command == CliCommand::kDoctor &&
+      (options.speed_index || !options.settings_file.empty() || options.trace)) {
+    return Error("doctor takes --port and --json only");
+  }
   if (options.ports.size() > 1 && options.command == CliCommand::kStart) {
     return Error("start takes one port; several ports work with info, update, erase and transmit");
   }
@@ -316,6 +322,8 @@ Commands:
   start       connect, then start the box's firmware and close the link
   ports       list the serial devices present (device, stable name, USB ids,
               serial number, description) and the COM port mapped to each
+  doctor      check what a Connect needs, each with a verdict and what to do:
+              version, profile and mapping, ports, update files, display
 
 Options:
   --port PORT           COM1 to COM19, a device path such as /dev/ttyUSB0, or a
@@ -353,6 +361,7 @@ Examples:
   zelvogdb-cli update --port /dev/ttyUSB0,/dev/ttyUSB1 --speed 115200
   zelvogdb-cli update --port rfc2217+tls://lab-pc:3001 --speed 115200
   zelvogdb-cli ports
+  zelvogdb-cli doctor
 
 Exit status: 0 the command passed, 1 it failed, 2 bad options or values (nothing was
 sent), 3 the box could not be connected, 4 the Erase question was answered No (nothing
@@ -442,6 +451,25 @@ so and how to map it: COM1 still opens /dev/ttyS0 until then.
 
 Example:
   zelvogdb-cli ports
+)";
+    case CliCommand::kDoctor:
+      return R"(Usage: zelvogdb-cli doctor [--port PORT]... [--json]
+
+Checks what a Connect needs, before you ask for help, and says for each check "ok",
+"warning" or "blocking" with what was found and what to do: the program's version;
+the profile file and its [Ports] mapping; each port a Connect would use (every mapped
+COM port, each --port, else COM1): present, free or held by another program, or no
+permission (with the groups you are in); a network port: resolved and connected to
+within 3 seconds; the serial devices present; the update files found, their versions
+and where; the display the window program needs. Nothing is written to a box or a
+port: a device is opened and closed again, a network port connected to and closed.
+Exit status 0 when nothing blocks a Connect, 1 otherwise.
+
+  --json   one JSON object per check ("event":"check") and a result line
+
+Example:
+  zelvogdb-cli doctor
+  zelvogdb-cli doctor --port /dev/ttyUSB0 --json
 )";
     case CliCommand::kStart:
       return R"(Usage: zelvogdb-cli start [--port PORT] [--speed SPEED] [--settings FILE]

@@ -10,8 +10,9 @@
 namespace zelvo::cli {
 
 // The subcommands: each runs the Update/Setup dialog's command of the same name; "ports"
-// lists the serial devices present and the COM mapping instead.
-enum class CliCommand { kInfo, kUpdate, kErase, kTransmit, kStart, kPorts };
+// lists the serial devices present and the COM mapping instead, "doctor" checks what a Connect
+// needs without sending anything.
+enum class CliCommand { kInfo, kUpdate, kErase, kTransmit, kStart, kPorts, kDoctor };
 
 // The command line of zelvogdb-cli. Values not given stay unset and come from the settings
 // document (--settings) or, without one, from a new document.

@@ -27,6 +27,11 @@ std::string Padded(const std::string& text, size_t width) {
 
 }  // namespace
 
+bool DevicePathExists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(path, error);
+}
+
 std::string UsbIds(const platform::SerialPortInfo& info) {
   if (info.usb_vendor < 0 || info.usb_product < 0) return "";
   char ids[16];
@@ -34,10 +39,10 @@ std::string UsbIds(const platform::SerialPortInfo& info) {
   return ids;
 }
 
-PortListing MakePortListing(
-    const std::vector<platform::SerialPortInfo>& devices,
-    const std::function<std::optional<std::string>(int)>& mapped,
-    const std::function<bool(const std::string&, const std::string&)>& same) {
+PortListing MakePortListing(const std::vector<platform::SerialPortInfo>& devices,
+                            const std::function<std::optional<std::string>(int)>& mapped,
+                            const std::function<bool(const std::string&, const std::string&)>& same,
+                            const std::function<bool(const std::string&)>& exists) {
   PortListing listing;
   for (const platform::SerialPortInfo& info : devices) listing.devices.push_back({info, {}});
   bool any_mapped = false;
@@ -60,7 +65,9 @@ PortListing MakePortListing(
     if (device != listing.devices.end()) {
       device->coms.push_back(com);
     } else {
-      listing.other_mappings.push_back({com, *port, platform::HasNetworkScheme(*port)});
+      const bool network = platform::HasNetworkScheme(*port);
+      listing.other_mappings.push_back(
+          {com, *port, network, !network && (exists ? exists(*port) : DevicePathExists(*port))});
     }
   }
   listing.lone_adapter = platform::LoneUnmappedAdapter(devices, any_mapped);
@@ -98,7 +105,10 @@ std::string PortTable(const PortListing& listing) {
   }
   for (const PortListing::Mapping& m : listing.other_mappings) {
     text += "COM" + std::to_string(m.com) + " is mapped to " + m.port +
-            (m.network ? " (a serial port on the network)" : " (not present)") + "\n";
+            (m.network   ? " (a serial port on the network)"
+             : m.present ? " (present, not listed as a serial port: a pty or another device)"
+                         : " (not present)") +
+            "\n";
   }
   if (std::string hint = LoneAdapterHint(listing); !hint.empty()) text += hint + "\n";
   return text;
@@ -125,6 +135,7 @@ std::string PortJson(const PortListing& listing) {
                 .Add("com", "COM" + std::to_string(m.com))
                 .Add("port", m.port)
                 .Add("network", m.network)
+                .Add("present", m.present)
                 .Text() +
             "\n";
   }

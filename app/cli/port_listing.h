@@ -17,7 +17,8 @@ namespace zelvo::cli {
 //
 // `mapped(n)` is what COMn (1 to 19) is mapped to, nullopt when it is not (platform/
 // port_names.h: MappedPortName); an unmapped COMn opens /dev/ttyS(n-1). `same(a, b)` tells whether
-// two paths name one device.
+// two paths name one device; `exists(path)` whether a device path is there at all (a pty, say,
+// which the list of serial ports leaves out), by default the file system's answer.
 struct PortListing {
   struct Device {
     platform::SerialPortInfo info;
@@ -27,6 +28,7 @@ struct PortListing {
     int com = 0;
     std::string port;
     bool network = false;  // rfc2217:// or rfc2217+tls://
+    bool present = false;  // a device path that exists, though not listed as a serial port
   };
   std::vector<Device> devices;
   std::vector<Mapping> other_mappings;
@@ -35,10 +37,10 @@ struct PortListing {
   std::optional<platform::SerialPortInfo> lone_adapter;
 };
 
-PortListing MakePortListing(
-    const std::vector<platform::SerialPortInfo>& devices,
-    const std::function<std::optional<std::string>(int)>& mapped,
-    const std::function<bool(const std::string&, const std::string&)>& same);
+PortListing MakePortListing(const std::vector<platform::SerialPortInfo>& devices,
+                            const std::function<std::optional<std::string>(int)>& mapped,
+                            const std::function<bool(const std::string&, const std::string&)>& same,
+                            const std::function<bool(const std::string&)>& exists = {});
 
 // The listing as a table with a line per device, then the other mappings and the hint.
 std::string PortTable(const PortListing& listing);
@@ -58,6 +60,9 @@ PortListing CurrentPortListing(const platform::ComPortMap& com_ports);
 // For a Connect that failed on a COM port: when that COM port is not mapped and a lone USB
 // adapter is attached, what to do about it (LoneAdapterHint); empty otherwise.
 std::string UnmappedPortHint(const PortTarget& port, const platform::ComPortMap& com_ports);
+
+// Whether something is there at `path` (a device node, a pty, a link to one).
+bool DevicePathExists(const std::string& path);
 
 // "0403:6001", or "" when the ids are not known.
 std::string UsbIds(const platform::SerialPortInfo& info);

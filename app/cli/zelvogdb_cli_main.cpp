@@ -9,6 +9,7 @@
 
 #include "app/cli/box_run.h"
 #include "app/cli/cli_options.h"
+#include "app/cli/doctor.h"
 #include "app/cli/exit_codes.h"
 #include "app/cli/json_text.h"
 #include "app/cli/parallel_run.h"
@@ -62,6 +63,12 @@ int main(int argc, char** argv) {
     PortListing listing = CurrentPortListing(com_ports);
     std::cout << (options.json ? PortJson(listing) : PortTable(listing));
     return kExitPassed;
+  }
+  if (options.command == CliCommand::kDoctor) {
+    std::vector<DoctorCheck> checks =
+        RunDoctorChecks(CurrentDoctorSetting(profile.path(), options.ports));
+    std::cout << (options.json ? DoctorJson(checks, zelvo::ProgramVersion()) : DoctorText(checks));
+    return DoctorExitStatus(checks);
   }
 
   OutputMode mode = OutputMode::kLines;

@@ -154,11 +154,54 @@ TEST(CliTraceLineFormat, BothDirectionsInHexWithTheTimeSinceStart) {
   LineTraceEvent frame{LineTraceEvent::Kind::kFrameReceived, 1250, {0x00, 0x01, 0x01}, 0};
   LineTraceEvent failed{LineTraceEvent::Kind::kReceiveFailed, 1500, {}, -1002};
   EXPECT_EQ(FormatTraceLine(write, 1000), "     12 ms  -> 10 02 DB");
-  EXPECT_EQ(FormatTraceLine(frame, 1000), "    250 ms  <- 00 01 01");
+  EXPECT_EQ(FormatTraceLine(frame, 1000), "    250 ms  <- Ping: 00 01 01");
   EXPECT_EQ(FormatTraceLine(failed, 1000), "    500 ms  <- receive failed (-1002)");
   // Across the wrap of the 32-bit tick counter.
   LineTraceEvent wrapped{LineTraceEvent::Kind::kWrite, 5, {0xDE}, 0};
   EXPECT_EQ(FormatTraceLine(wrapped, 0xFFFFFFFBu), "     10 ms  -> DE");
+}
+
+TEST(CliTraceLineFormat, NamesTheCommandOfEachWriteAndReplyBesideItsBytes) {
+  using Kind = LineTraceEvent::Kind;
+  struct Case {
+    Kind kind;
+    std::vector<uint8_t> bytes;
+    const char* line;
+  };
+  const Case cases[] = {
+      {Kind::kWrite, {0xDB, 0xDE}, "      0 ms  -> wake-up: DB DE"},
+      {Kind::kWrite,
+       {0x10, 0x02, 0x00, 0x01, 0x01, 0x10, 0x03, 0x00},
+       "      0 ms  -> Ping: 10 02 00 01 01 10 03 00"},
+      {Kind::kFrameReceived, {0x00, 0x01, 0x01}, "      0 ms  <- Ping: 00 01 01"},
+      {Kind::kWrite,
+       {0x10, 0x02, 0x00, 0x05, 0x03, 0x00, 0x01, 0xC2, 0x00, 0x10, 0x03, 0xC5},
+       "      0 ms  -> SetSpeed: 10 02 00 05 03 00 01 C2 00 10 03 C5"},
+      // EraseFlashSector(0x01040000): 'g' after the header.
+      {Kind::kWrite,
+       {0x10, 0x02, 0x90, 0x05, 0x67, 0x01, 0x04, 0x00, 0x00, 0x10, 0x03, 0xF7},
+       "      0 ms  -> EraseFlashSector: 10 02 90 05 67 01 04 00 00 10 03 F7"},
+      {Kind::kFrameReceived,
+       {0x90, 0x02, 0x67, 0x00},
+       "      0 ms  <- EraseFlashSector: 90 02 67 00"},
+      // A header byte that is DLE goes doubled on the line: the opcode follows it.
+      {Kind::kWrite,
+       {0x10, 0x02, 0x10, 0x10, 0x01, 0x71, 0x10, 0x03, 0x60},
+       "      0 ms  -> StartFirmware: 10 02 10 10 01 71 10 03 60"},
+      {Kind::kFrameReceived,
+       {0x10, 0x79, 0x68, 0x00, 0x00, 0x00, 0x00},
+       "      0 ms  <- ProgramFlash: 10 79 68 00 00 00 00"},
+      {Kind::kFrameReceived, {0x00, 0x01, 0x64}, "      0 ms  <- ReadIdentity: 00 01 64"},
+      // No name where the bytes show none: no frame, a frame cut short, an unknown opcode.
+      {Kind::kWrite, {0x10, 0x02, 0xDB}, "      0 ms  -> 10 02 DB"},
+      {Kind::kWrite, {0x55, 0x00, 0x67}, "      0 ms  -> 55 00 67"},
+      {Kind::kWrite, {0x10, 0x02, 0x00, 0x10, 0x03}, "      0 ms  -> 10 02 00 10 03"},
+      {Kind::kFrameReceived, {0x00, 0x01, 0x7A}, "      0 ms  <- 00 01 7A"},
+  };
+  for (const Case& c : cases) {
+    LineTraceEvent event{c.kind, 0, c.bytes, 0};
+    EXPECT_EQ(FormatTraceLine(event, 0), c.line);
+  }
 }
 
 }  // namespace

@@ -87,6 +87,31 @@ TEST(PortListing, ShowsEachDeviceWithItsIdentityAndTheComNamesMappedToIt) {
   EXPECT_TRUE(JsonTrue(objects[2], "network"));
 }
 
+TEST(PortListing, AMappedDeviceThatIsThereButNotListedIsPresent) {
+  // A pty, say: the list of serial ports leaves it out, yet it opens.
+  PortListing listing = MakePortListing(
+      {},
+      [](int com) -> std::optional<std::string> {
+        if (com == 1) return "/dev/pts/3";
+        if (com == 2) return "/dev/ttyACM4";
+        return std::nullopt;
+      },
+      SamePath, [](const std::string& path) { return path == "/dev/pts/3"; });
+  ASSERT_EQ(listing.other_mappings.size(), 2u);
+  EXPECT_TRUE(listing.other_mappings[0].present);
+  EXPECT_FALSE(listing.other_mappings[1].present);
+  std::string table = PortTable(listing);
+  EXPECT_THAT(table, HasSubstr("COM1 is mapped to /dev/pts/3 (present"));
+  EXPECT_THAT(table, Not(HasSubstr("/dev/pts/3 (not present)")));
+  EXPECT_THAT(table, HasSubstr("COM2 is mapped to /dev/ttyACM4 (not present)"));
+  std::istringstream lines(PortJson(listing));
+  std::string first;
+  std::getline(lines, first);
+  std::optional<JsonObject> object = ParseJsonObject(first);
+  ASSERT_TRUE(object);
+  EXPECT_TRUE(JsonTrue(*object, "present"));
+}
+
 TEST(PortListing, NamesALoneUnmappedUsbAdapterInsteadOfGuessing) {
   struct Case {
     std::vector<SerialPortInfo> devices;

@@ -470,10 +470,12 @@ TEST_F(CliProgramTest, StartTracesEveryFrameBothWaysOnStderr) {
   EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
   EXPECT_THAT(run.out, HasSubstr("Starting firmware please wait....\n"));
   // The wake-up bytes, a ping and its answer, and the StartFirmware request ('q') and reply.
-  EXPECT_THAT(run.err, ContainsRegex("\\s+[0-9]+ ms  -> DB DE\n"));
-  EXPECT_THAT(run.err, ContainsRegex("ms  <- 00 01 01\n"));
-  EXPECT_THAT(run.err, ContainsRegex("ms  -> 10 02 [0-9A-F]{2} 01 71 10 03 [0-9A-F]{2}\n"));
-  EXPECT_THAT(run.err, ContainsRegex("ms  <- [0-9A-F]{2} 01 71\n"));
+  // Each named by its command.
+  EXPECT_THAT(run.err, ContainsRegex("\\s+[0-9]+ ms  -> wake-up: DB DE\n"));
+  EXPECT_THAT(run.err, ContainsRegex("ms  <- Ping: 00 01 01\n"));
+  EXPECT_THAT(run.err,
+              ContainsRegex("ms  -> StartFirmware: 10 02 [0-9A-F]{2} 01 71 10 03 [0-9A-F]{2}\n"));
+  EXPECT_THAT(run.err, ContainsRegex("ms  <- StartFirmware: [0-9A-F]{2} 01 71\n"));
   EXPECT_THAT(run.out, Not(HasSubstr(" ms  ")));
 }
 
@@ -660,9 +662,56 @@ TEST_F(CliProgramTest, PortsListsTheDevicesAndTheMappingAsJsonLines) {
   }
   EXPECT_TRUE(mapping_seen) << run.out;
 
+  // A mapped pty is there, though no list of serial ports names it.
+  SimProcess sim;
+  std::string pty = StartBox(sim);
+  CliRun mapped = RunCli({"ports"}, Env({{"ZELVO_COM1", pty}}));
+  EXPECT_EQ(mapped.exit_code, 0) << mapped.err;
+  EXPECT_THAT(mapped.out, HasSubstr("COM1 is mapped to " + pty + " (present"));
+  EXPECT_THAT(mapped.out, Not(HasSubstr("not present")));
+  CliRun gone = RunCli({"ports"}, Env({{"ZELVO_COM1", dir_ + "/no-such-tty"}}));
+  EXPECT_THAT(gone.out, HasSubstr("COM1 is mapped to " + dir_ + "/no-such-tty (not present)"));
+
   CliRun wrong = RunCli({"ports", "--port", "COM1"}, Env());
   EXPECT_EQ(wrong.exit_code, 2);
   EXPECT_THAT(wrong.err, HasSubstr("ports takes --json only"));
+}
+
+TEST_F(CliProgramTest, DoctorPassesWhenNothingBlocksAConnectAndLeavesTheBoxAlone) {
+  WriteFirmware();
+  SimProcess sim;
+  std::string pty = StartBox(sim);
+  CliRun json = RunCli({"doctor", "--json"}, Env({{"ZELVO_COM1", pty}}));
+  EXPECT_EQ(json.exit_code, 0) << json.out << json.err;
+  bool port_checked = false;
+  bool firmware_found = false;
+  std::vector<JsonObject> objects = JsonLines(json.out);
+  for (const JsonObject& object : objects) {
+    if (JsonString(object, "check") == "COM1") {
+      port_checked = true;
+      EXPECT_EQ(JsonString(object, "verdict"), "ok") << JsonString(object, "detail");
+    }
+    if (JsonString(object, "check") == "firmware update") {
+      firmware_found =
+          JsonString(object, "detail") == "ZV9SWDGD.105 (version 1.05) in " + dir_ + "/";
+    }
+  }
+  EXPECT_TRUE(port_checked && firmware_found) << json.out;
+  ASSERT_FALSE(objects.empty());
+  EXPECT_TRUE(JsonTrue(objects.back(), "passed"));
+  // The box heard nothing: it still answers a Connect at once.
+  CliRun info = RunCli({"info", "--port", pty}, Env());
+  EXPECT_EQ(info.exit_code, 0) << info.out << info.err;
+
+  CliRun missing = RunCli({"doctor"}, Env({{"ZELVO_COM1", dir_ + "/ttyUSB7"}}));
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_THAT(missing.out, ContainsRegex("blocking +COM1 +" + dir_ +
+                                         "/ttyUSB7 \\(from ZELVO_COM1\\) is not present"));
+  EXPECT_THAT(missing.out, HasSubstr("1 check blocks a Connect"));
+
+  CliRun wrong = RunCli({"doctor", "--speed", "9600"}, Env());
+  EXPECT_EQ(wrong.exit_code, 2);
+  EXPECT_THAT(wrong.err, HasSubstr("doctor takes --port and --json only"));
 }
 
 }  // namespace

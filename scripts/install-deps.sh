@@ -6,6 +6,7 @@ packages=(build-essential cmake libgtest-dev libgmock-dev libbenchmark-dev libwx
           libgtk-3-dev libxtst-dev openbox adwaita-icon-theme librsvg2-common
           xvfb xauth libx11-dev fonts-dejavu-core clang libclang-rt-14-dev clang-format
           libgensio-dev libssl-dev libserialport-dev ser2net openssl ca-certificates
+          python3-labgrid python3-pytest
           g++-mingw-w64-x86-64-posix googletest wine wine64 nsis)  # the last line: Windows
 missing=()
 for p in "${packages[@]}"; do

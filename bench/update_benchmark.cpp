@@ -77,7 +77,7 @@ UpdateRunResult RunUpdateBenchmark(const UpdateRunSettings& settings) {
   session.LookUpNewestVersions();
 
   auto connect_start = std::chrono::steady_clock::now();
-  const ConnectOutcome connect = session.Connect({port, port, -1}, speed_index, false);
+  const ConnectOutcome connect = session.Connect({port, port, -1, ""}, speed_index, false);
   result.connect_wall_us = MicrosecondsSince(connect_start);
   result.connect_status = feedback.status();
   result.connected = connect.connected();

@@ -12,7 +12,8 @@ programs=(build-essential cmake pkg-config libwxgtk3.2-dev libgtk-3-dev libx11-d
 # The tests: GoogleTest, Xvfb with a window manager, ser2net and openssl for the network tests,
 # clang for the fuzz targets and the formatting check.
 tests=(libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev openbox xvfb xauth clang
-       libclang-rt-14-dev clang-format ser2net openssl ca-certificates)
+       libclang-rt-14-dev clang-format ser2net openssl ca-certificates
+       python3-labgrid python3-pytest)
 # The Debian package and its tests (scripts/package-tests.sh).
 package=(dpkg-dev librsvg2-bin lintian appstream desktop-file-utils man-db bsdextrautils file
          xdotool x11-utils)

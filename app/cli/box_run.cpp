@@ -138,9 +138,11 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
   if (options.speed_index) values.speed_index = *options.speed_index;
 
   // The port, resolved once: as the options name it, else the document's COM port.
-  std::optional<PortTarget> port = options.ports.empty()
-                                       ? ComPortTarget(values.port_index, streams.com_ports)
-                                       : ResolvePort(options.ports.front(), streams.com_ports);
+  std::string port_refusal;
+  std::optional<PortTarget> port =
+      options.ports.empty() ? ComPortTarget(values.port_index, streams.com_ports)
+                            : ResolvePort(options.ports.front(), streams.com_ports, &port_refusal);
+  if (port && !port->refusal.empty()) port_refusal = port->refusal;
   if (!options.ports.empty()) {
     result.port = options.ports.front();
   } else if (!port->named.empty()) {
@@ -165,6 +167,10 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
       (values.box_ip_address.empty() || values.box_ip_address == "0.0.0.0")) {
     result.cause =
         "transmit needs the box IP address: " + options.settings_file + " holds none; give --ip";
+    return finish(kExitUsage);
+  }
+  if (!port_refusal.empty()) {
+    result.cause = port_refusal;
     return finish(kExitUsage);
   }
   if (!port || port->named.empty()) {

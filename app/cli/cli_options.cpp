@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/session/box_session.h"
+#include "app/session/usb_port_selector.h"
 #include "link/serial_channel.h"
 #include "platform/serial/network_port_name.h"
 #include "platform/serial/port_names.h"
@@ -71,13 +72,16 @@ std::string AddPorts(const std::string& value, std::vector<std::string>& ports) 
     if (platform::HasNetworkScheme(port)) {
       std::string malformed;
       if (!platform::ParseNetworkPortName(port, &malformed)) return "bad network port " + malformed;
+    } else if (IsUsbPortSelector(port)) {
+      std::string malformed;
+      if (!ParseUsbPortSelector(port, &malformed)) return "bad USB selector " + malformed;
     } else if (size_t scheme = port.find("://"); scheme != std::string::npos) {
       return "unknown port kind '" + port.substr(0, scheme + 3) + "' in '" + port +
              "': network ports are rfc2217://HOST:PORT or rfc2217+tls://HOST:PORT";
     } else if (!ComPortIndex(port) && !IsDevicePath(port)) {
       return "unknown port '" + port +
-             "': give COM1 to COM19, a device path such as /dev/ttyUSB0, or a network port "
-             "such as rfc2217://host:2000";
+             "': give COM1 to COM19, a device path such as /dev/ttyUSB0, a network port "
+             "such as rfc2217://host:2000, or a USB adapter as usb:VID:PID[:SERIAL]";
     }
     for (const std::string& known : ports) {
       if (PortKey(known) == PortKey(port)) return "port '" + port + "' is given twice";
@@ -329,7 +333,9 @@ Options:
   --port PORT           COM1 to COM19, a device path such as /dev/ttyUSB0, or a
                         serial port on another machine: rfc2217://HOST:PORT, or
                         rfc2217+tls://HOST:PORT[?ca=FILE] (an RFC 2217 server such as
-                        ser2net); info, update, erase and transmit take several
+                        ser2net), or a USB adapter by its identity: usb:VID:PID or
+                        usb:VID:PID:SERIAL (ids in hex, as "ports" shows them; exactly one
+                        adapter must match); info, update, erase and transmit take several
                         (repeated, or a comma list) and work on all those boxes at once
   --speed SPEED         9600, 19200, 38400, 57600 or 115200 baud, or its index 0 to 4
                         (port and speed default to the settings document's, without

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/cli/json_text.h"
+#include "app/session/usb_port_selector.h"
 #include "platform/serial/network_port_name.h"
 #include "platform/serial/port_names.h"
 
@@ -57,10 +58,17 @@ PortListing MakePortListing(const std::vector<platform::SerialPortInfo>& devices
       continue;
     }
     any_mapped = true;
+    // A USB selector stands for the one adapter present that it matches.
+    std::string opens = *port;
+    if (IsUsbPortSelector(opens)) {
+      if (UsbPortResolution usb = ResolveUsbPortSelector(opens, devices); usb.device) {
+        opens = usb.device->path;
+      }
+    }
     auto device = std::find_if(listing.devices.begin(), listing.devices.end(), [&](auto& d) {
-      return !platform::HasNetworkScheme(*port) &&
-             (same(*port, d.info.path) ||
-              (!d.info.stable_name.empty() && same(*port, d.info.stable_name)));
+      return !platform::HasNetworkScheme(opens) &&
+             (same(opens, d.info.path) ||
+              (!d.info.stable_name.empty() && same(opens, d.info.stable_name)));
     });
     if (device != listing.devices.end()) {
       device->coms.push_back(com);

@@ -67,6 +67,13 @@ ConnectOutcome BoxSession::Connect(const PortTarget& port, int speed_index, bool
     failure.port_index = port.com_index;
     failure.port_named = port.named;
     failure.device = port.device;
+    if (!port.refusal.empty()) {
+      // Nothing to open: a USB selector that matches no attached adapter, or several.
+      failure.link_result = rc = kPortUnavailable;
+      failure.open_error = platform::OpenError::kNotFound;
+      failure.open_detail = port.refusal;
+      break;
+    }
     rc = ConnectChannel(port.device, RateForSpeedIndex(speed_index));
     failure.link_result = rc;
     if (rc != 0) {

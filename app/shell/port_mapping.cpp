@@ -1,5 +1,7 @@
 #include "app/shell/port_mapping.h"
 
+#include "app/session/usb_port_selector.h"
+
 #include "platform/serial/network_port_name.h"
 #include "platform/serial/serial_device.h"
 
@@ -56,9 +58,14 @@ std::string PortMapping::Problem(int com) const {
     std::string malformed;
     return platform::ParseNetworkPortName(value, &malformed) ? "" : malformed;
   }
+  if (IsUsbPortSelector(value)) {
+    std::string malformed;
+    return ParseUsbPortSelector(value, &malformed) ? "" : "bad USB selector " + malformed;
+  }
   if (value[0] != '/') {
     return "'" + value +
-           "' is neither a device path (/dev/...) nor a network port (rfc2217://HOST:PORT)";
+           "' is neither a device path (/dev/...), a network port (rfc2217://HOST:PORT) nor a "
+           "USB adapter (usb:VID:PID[:SERIAL])";
   }
   return "";
 }
@@ -74,11 +81,17 @@ std::string PortMapping::PortFor(int com) const {
   return entry(com).empty() ? "/dev/ttyS" + std::to_string(com - 1) : entry(com);
 }
 
-std::string PortMapping::Try(int com) const {
+std::string PortMapping::Try(int com, const std::vector<platform::SerialPortInfo>& devices) const {
   std::string port = PortFor(com);
   std::string name = Key(com) + " (" + port + ")";
   if (std::string problem = Problem(com); !problem.empty()) {
     return name + " cannot be opened: " + problem;
+  }
+  if (IsUsbPortSelector(port)) {
+    UsbPortResolution usb = ResolveUsbPortSelector(port, devices);
+    if (!usb.device) return name + " cannot be opened: " + usb.refusal;
+    name = Key(com) + " (" + port + ": " + usb.device->path + ")";
+    port = usb.device->path;
   }
   platform::OpenResult opened = platform::OpenSerialDevice(port);
   if (opened.device) return name + " opens.";
@@ -97,6 +110,11 @@ std::vector<std::string> ChoiceLabels(const std::vector<platform::SerialPortInfo
   for (const platform::SerialPortInfo& device : devices) labels.push_back(ChoiceLabel(device));
   for (const platform::SerialPortInfo& device : devices) {
     if (!device.stable_name.empty()) labels.push_back(device.stable_name);
+  }
+  for (const platform::SerialPortInfo& device : devices) {
+    if (std::optional<std::string> selector = UsbPortSelectorFor(device)) {
+      labels.push_back(*selector);
+    }
   }
   return labels;
 }

@@ -40,8 +40,10 @@ bool RunPortsDialog(wxWindow* owner, ProfileStore& profile_store) {
   auto* top = new wxBoxSizer(wxVERTICAL);
   auto* intro = new wxStaticText(
       &dialog, wxID_ANY,
-      "What each COM port opens: a device (choose or type its path), a serial port on the "
-      "network (rfc2217://HOST:PORT or rfc2217+tls://HOST:PORT), or nothing for /dev/ttyS(n-1).");
+      "What each COM port opens: a device (choose or type its path), a USB adapter by its "
+      "identity wherever it is plugged in (usb:VID:PID or usb:VID:PID:SERIAL), a serial port on "
+      "the network (rfc2217://HOST:PORT or rfc2217+tls://HOST:PORT), or nothing for "
+      "/dev/ttyS(n-1).");
   intro->Wrap(760);
   top->Add(intro, 0, wxALL, 8);
   if (profile_store.read_failed()) {
@@ -81,7 +83,7 @@ bool RunPortsDialog(wxWindow* owner, ProfileStore& profile_store) {
       PortMapping trial;
       trial.SetEntry(com, Utf8(boxes[com - 1]->GetValue()));
       wxBusyCursor busy;
-      result->SetLabel(Text(trial.Try(com)));
+      result->SetLabel(Text(trial.Try(com, platform::ListSerialPorts())));
       result->Wrap(result->GetSize().GetWidth());
       dialog.Layout();
     });

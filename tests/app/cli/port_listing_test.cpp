@@ -52,6 +52,16 @@ PortListing Listing(const std::vector<SerialPortInfo>& devices,
 
 const std::string kById = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K7XYZ-if00-port0";
 
+TEST(PortListing, AComMappedToAUsbSelectorStandsBesideTheAdapterItMatches) {
+  PortListing listing =
+      Listing({Builtin("/dev/ttyS0"), Usb("/dev/ttyUSB0", kById)},
+              {{3, "USB:403:6001:A10K7XYZ"}, {4, "usb:0403:6001:OTHER"}, {6, "usb:0403"}});
+  ASSERT_EQ(listing.devices.size(), 2u);
+  EXPECT_EQ(listing.devices[1].coms, std::vector<int>{3});
+  EXPECT_THAT(PortTable(listing), HasSubstr("COM4 is mapped to usb:0403:6001:OTHER (not present)"));
+  EXPECT_THAT(PortTable(listing), HasSubstr("COM6 is mapped to usb:0403 (not present)"));
+}
+
 TEST(PortListing, ShowsEachDeviceWithItsIdentityAndTheComNamesMappedToIt) {
   PortListing listing = Listing(
       {Builtin("/dev/ttyS0"), Usb("/dev/ttyUSB0", kById)},

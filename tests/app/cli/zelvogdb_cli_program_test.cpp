@@ -524,6 +524,37 @@ TEST_F(CliProgramTest, JsonGivesOneObjectPerStatusMessageAndResult) {
   EXPECT_EQ(JsonString(refused[0], "version"), ProgramVersion());
 }
 
+// No adapter here has these ids: a USB selector, given as the port or as what a COM port is
+// mapped to, then opens nothing and says which adapters there are; a malformed one is a bad
+// option. Either way nothing is sent, and the result says why.
+TEST_F(CliProgramTest, AUsbSelectorThatMatchesNoAdapterOpensNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {{"info", "--port", "usb:fffe:fffd", "--json"},
+       2,
+       "no USB serial adapter matches usb:fffe:fffd: "},
+      {{"update", "--port", "COM3", "--json"},
+       2,
+       "COM3 is mapped to usb:fffe:fffd:X1, but no USB serial adapter matches usb:fffe:fffd:X1"},
+      {{"info", "--port", "usb:fffe", "--json"}, 2, "bad USB selector 'usb:fffe'"},
+  };
+  for (const Case& c : cases) {
+    CliRun run = RunCli(c.args, Env({{"ZELVO_COM3", "usb:fffe:fffd:X1"}}));
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.out << run.err;
+    std::vector<JsonObject> events = JsonLines(run.out);
+    ASSERT_FALSE(events.empty()) << run.err;
+    EXPECT_EQ(JsonString(events.back(), "event"), "result");
+    EXPECT_THAT(JsonString(events.back(), "cause") + run.err, HasSubstr(c.cause));
+    for (const JsonObject& e : events) {
+      EXPECT_NE(JsonString(e, "text"), "Connecting to ZELVO Loader ...") << "nothing is opened";
+    }
+  }
+}
+
 TEST_F(CliProgramTest, ALoaderThatAnsweredIsNotCalledSilent) {
   // The loader answers the handshake, then an identity reply that begins with 'D'.
   SimProcess sim;

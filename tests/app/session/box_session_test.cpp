@@ -46,8 +46,8 @@ TEST_F(BoxSessionTest, ConnectReadsTheIdentityOrSaysWhyNot) {
   // A silent box: every attempt fails, and the failure names the port as it was named.
   box_.faults().silent = true;
   feedback_.Clear();
-  ConnectOutcome failed =
-      session_.Connect({"/dev/zelvo-box", platform::DevicePathForPortName("COM1"), -1}, 4, false);
+  ConnectOutcome failed = session_.Connect(
+      {"/dev/zelvo-box", platform::DevicePathForPortName("COM1"), -1, ""}, 4, false);
   EXPECT_EQ(failed.result, ConnectOutcome::Result::kFailed);
   EXPECT_EQ(failed.failure.link_result, kNoValidReply);
   EXPECT_EQ(failed.failure.port_named, "/dev/zelvo-box");
@@ -60,6 +60,22 @@ TEST_F(BoxSessionTest, ConnectReadsTheIdentityOrSaysWhyNot) {
   ConnectOutcome no_box = ConnectCom1();
   EXPECT_EQ(no_box.result, ConnectOutcome::Result::kNoBox);
   EXPECT_TRUE(no_box.failure.no_box);
+  EXPECT_FALSE(SerialChannel::PortIsOpen());
+}
+
+// A port whose USB selector matched no adapter, or several, opens nothing, even where a box
+// would answer: the message says why.
+TEST_F(BoxSessionTest, ConnectOpensNothingForARefusedPort) {
+  PortTarget refused = ComPortTarget(0, {});
+  refused.refusal = "COM1 is mapped to usb:0403:6001, but no USB serial adapter matches";
+  ConnectOutcome failed = session_.Connect(refused, 4, true);
+  EXPECT_EQ(failed.result, ConnectOutcome::Result::kFailed);
+  EXPECT_EQ(failed.failure.link_result, kPortUnavailable);
+  EXPECT_EQ(ConnectFailureCause(failed.failure), refused.refusal);
+  EXPECT_EQ(feedback_.MessageTexts(),
+            Texts{"Cannot connect to ZELVO loader!\n\nCOM1 is mapped to usb:0403:6001, but no USB "
+                  "serial adapter matches."});
+  EXPECT_TRUE(box_.requests().empty());
   EXPECT_FALSE(SerialChannel::PortIsOpen());
 }
 

@@ -65,6 +65,11 @@ TEST(PortMapping, RefusesEntriesThatNameNoPort) {
       {"COM3", "neither a device path"},
       {"rfc2217://lab", "has no port"},
       {"rfc2217+tls://lab:99999", "1 to 65535"},
+      {"usb:0403:6001", ""},
+      {"USB:10C4:ea60:0001", ""},
+      {"usb:0403", "bad USB selector"},
+      {"usb:0403:6001:A:B", "too many parts"},
+      {"usb:xyz:6001", "vendor id 'xyz'"},
   };
   for (const Case& c : cases) {
     PortMapping mapping;
@@ -86,13 +91,42 @@ TEST(PortMapping, TryOpensThePortAndSaysWhyWhenItCannot) {
   ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
   PortMapping mapping;
   mapping.SetEntry(3, name);
-  EXPECT_EQ(mapping.Try(3), std::string("COM3 (") + name + ") opens.");
+  EXPECT_EQ(mapping.Try(3, {}), std::string("COM3 (") + name + ") opens.");
 
   mapping.SetEntry(3, "/dev/zelvo-no-such-port");
-  EXPECT_THAT(mapping.Try(3), HasSubstr("cannot be opened: the port does not exist"));
+  EXPECT_THAT(mapping.Try(3, {}), HasSubstr("cannot be opened: the port does not exist"));
   mapping.SetEntry(3, "ttyUSB0");
-  EXPECT_THAT(mapping.Try(3), HasSubstr("neither a device path"));
-  EXPECT_THAT(mapping.Try(7), HasSubstr("COM7 (/dev/ttyS6)")) << "unmapped: the default";
+  EXPECT_THAT(mapping.Try(3, {}), HasSubstr("neither a device path"));
+  EXPECT_THAT(mapping.Try(7, {}), HasSubstr("COM7 (/dev/ttyS6)")) << "unmapped: the default";
+  ::close(master);
+  ::close(slave);
+}
+
+// A COM port mapped to a USB adapter's identity opens the one device that matches it.
+TEST(PortMapping, TryLooksAUsbSelectorUpAmongTheDevicesPresent) {
+  int master = -1;
+  int slave = -1;
+  char name[64];
+  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+  SerialPortInfo adapter = Adapter(name);
+  adapter.usb_vendor = 0x0403;
+  adapter.usb_product = 0x6001;
+  adapter.serial_number = "A10K3Q";
+  SerialPortInfo other = adapter;
+  other.path = "/dev/zelvo-no-such-port";
+  other.serial_number = "B77X01";
+
+  PortMapping mapping;
+  mapping.SetEntry(4, "usb:0403:6001:a10k3q");
+  EXPECT_THAT(mapping.Try(4, {adapter, other}), HasSubstr("no USB serial adapter matches"));
+  mapping.SetEntry(4, "usb:0403:6001:A10K3Q");
+  EXPECT_EQ(mapping.Try(4, {other, adapter}),
+            std::string("COM4 (usb:0403:6001:A10K3Q: ") + name + ") opens.");
+  mapping.SetEntry(4, "usb:0403:6001");
+  EXPECT_THAT(mapping.Try(4, {other, adapter}), HasSubstr("2 USB serial adapters match"));
+  EXPECT_THAT(mapping.Try(4, {}), HasSubstr("cannot be opened: no USB serial adapter matches"));
+
+  EXPECT_THAT(ChoiceLabels({adapter}), ::testing::Contains("usb:0403:6001:A10K3Q"));
   ::close(master);
   ::close(slave);
 }

@@ -889,6 +889,15 @@ TEST_F(ShellGuiTest, SetupPortsMapsAComPortTriesItAndSavesItInTheProfile) {
                       .utf8_string()
                       .find("cannot be opened: the port does not exist"),
                   std::string::npos);
+        // No adapter here has these ids: the selector is looked up, and nothing is opened.
+        com2->SetValue("usb:fffe:fffd");
+        EXPECT_TRUE(Click(dialog, try_com2->GetId()));
+        EXPECT_NE(dialog->FindWindow("TryResult")
+                      ->GetLabel()
+                      .utf8_string()
+                      .find("COM2 (usb:fffe:fffd) cannot be opened: no USB serial adapter "
+                            "matches usb:fffe:fffd"),
+                  std::string::npos);
         com2->SetValue(pty);
         Settle();
         EXPECT_TRUE(platform::ui::SaveWindowScreenshot(dialog, ArtifactPath("ports-dialog.png")));

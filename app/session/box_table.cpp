@@ -99,7 +99,9 @@ std::string BoxTableRow::Cell(const std::string& column) const {
   return "";
 }
 
-BoxTableText ParseBoxTable(const std::string& text) {
+namespace {
+
+BoxTableText ReadRows(const std::string& text) {
   BoxTableText table;
   if (text.size() > kBoxTableMaxBytes) {
     table.error = "the table is larger than " + std::to_string(kBoxTableMaxBytes / 1024) +
@@ -183,6 +185,14 @@ BoxTableText ParseBoxTable(const std::string& text) {
   } else if (table.rows.empty()) {
     table.error = "the table has no box";
   }
+  return table;
+}
+
+}  // namespace
+
+BoxTableText ParseBoxTable(const std::string& text) {
+  BoxTableText table = ReadRows(text);
+  if (!table.ok()) table.rows.clear();  // nothing of a refused table is used
   return table;
 }
 

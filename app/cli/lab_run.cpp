@@ -106,15 +106,24 @@ std::vector<CliOptions> OptionsOfBoxes(const CliOptions& options, const BoxTable
     CliOptions box = options;
     box.boxes_file.clear();
     box.ports = {plan.port};
-    box.speed_index = plan.values.speed_index;
+    auto take = [](const auto& cell, auto& option) {
+      if (cell) option = cell;
+    };
+    take(plan.values.speed_index, box.speed_index);
     box.expect_serial = plan.values.serial;
     box.box_name = plan.name;
     if (options.command == CliCommand::kTransmit) {
-      box.box_ip_address = plan.values.box_ip_address;
-      box.subnet_mask = plan.values.subnet_mask;
-      box.default_gateway = plan.values.default_gateway;
-      box.config_host_ip_address = plan.values.config_host_ip_address;
-      box.config_file_name = plan.values.config_file_name;
+      take(plan.values.box_ip_address, box.box_ip_address);
+      take(plan.values.subnet_mask, box.subnet_mask);
+      take(plan.values.default_gateway, box.default_gateway);
+      take(plan.values.config_host_ip_address, box.config_host_ip_address);
+      take(plan.values.config_file_name, box.config_file_name);
+    } else {
+      box.box_ip_address.reset();
+      box.subnet_mask.reset();
+      box.default_gateway.reset();
+      box.config_host_ip_address.reset();
+      box.config_file_name.reset();
     }
     // What the box's own process would refuse is refused here, before any box is reached.
     CliParseResult parsed = ParseCliOptions(ChildArguments(box, plan.port));

@@ -10,10 +10,7 @@
 #include "app/cli/exit_codes.h"
 #include "app/cli/json_text.h"
 #include "app/cli/parallel_run.h"
-#include "app/cli/port_listing.h"
-#include "platform/files/append_line.h"
-#include "platform/serial/serial_port_list.h"
-#include "platform/system/host_user.h"
+#include "app/session/history_file.h"
 #include "version/version.h"
 
 namespace zelvo::cli {
@@ -54,17 +51,6 @@ bool ReadWholeFile(const std::string& path, size_t limit, std::string& text, std
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
-}
-
-// The USB serial number of the adapter behind `device`, where the system knows one.
-std::string AdapterSerial(const std::string& device) {
-  if (device.empty()) return "";
-  for (const platform::SerialPortInfo& info : platform::ListSerialPorts()) {
-    if (info.path == device || info.stable_name == device || SameDevicePath(info.path, device)) {
-      return info.serial_number;
-    }
-  }
-  return "";
 }
 
 void RefuseTable(const std::string& file, const std::vector<std::string>& refusals,
@@ -197,7 +183,7 @@ void BoxRunHistory::Port(const PortTarget& port) {
   if (path_.empty()) return;
   record_.port = port.named;
   record_.device = port.device;
-  record_.adapter_serial = AdapterSerial(port.device);
+  record_.adapter_serial = AdapterSerialOf(port.device);
 }
 
 void BoxRunHistory::Connected(const BoxSession& session) {
@@ -216,13 +202,11 @@ void BoxRunHistory::Updated(const UpdateOutcome& outcome, const BoxSession& sess
 std::string BoxRunHistory::Write(const BoxResult& result) {
   if (path_.empty()) return "";
   if (session_ != nullptr) record_.after = VersionsOf(session_->identity());
-  record_.host = platform::HostName();
-  record_.user = platform::UserName();
   record_.exit_code = result.exit_code;
   record_.result = HistoryResultWord(result.exit_code);
   record_.cause = result.cause;
   record_.duration_ms = result.elapsed_ms;
-  if (std::string failed = platform::AppendLine(path_, HistoryLine(record_)); !failed.empty()) {
+  if (std::string failed = AppendToHistory(path_, record_); !failed.empty()) {
     return "The history " + path_ + " could not be written (" + failed +
            "); the command's result stands as it is.";
   }

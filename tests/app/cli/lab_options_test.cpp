@@ -83,15 +83,15 @@ TEST(LabOptions, TheTablesRowsBecomeEachBoxsOptionsAndWhatABoxWouldRefuseIsNamed
   options.subnet_mask = "255.255.255.0";
   options.log_file = "h.jsonl";
   BoxTableCheck check = CheckBoxTable(ParseBoxTable("port,ip,gateway,serial,name\n"
-                                                    "/dev/a,10.0.0.1,,AB12CD34,one\n"
-                                                    "/dev/b,10.0.0.2,10.0.0.254,,\n"),
+                                                    "COM1,10.0.0.1,,AB12CD34,one\n"
+                                                    "COM2,10.0.0.2,10.0.0.254,,\n"),
                                       {}, {}, true);
   ASSERT_TRUE(check.ok());
   std::vector<std::string> refusals;
   std::vector<CliOptions> boxes = OptionsOfBoxes(options, check, refusals);
   EXPECT_TRUE(refusals.empty());
   ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[0].ports, Args{"/dev/a"});
+  EXPECT_EQ(boxes[0].ports, Args{"COM1"});
   EXPECT_EQ(boxes[0].box_ip_address, "10.0.0.1");
   EXPECT_EQ(boxes[0].subnet_mask, "255.255.255.0");
   EXPECT_EQ(boxes[0].expect_serial, "AB12CD34");
@@ -108,7 +108,7 @@ TEST(LabOptions, TheTablesRowsBecomeEachBoxsOptionsAndWhatABoxWouldRefuseIsNamed
   EXPECT_EQ(boxes[0].box_ip_address, std::nullopt);
 
   // A serial number the box's process would refuse is refused with the table, by its line.
-  check = CheckBoxTable(ParseBoxTable("port,serial\n/dev/a,AB12\n/dev/b,AB-12\n"), {}, {}, false);
+  check = CheckBoxTable(ParseBoxTable("port,serial\nCOM1,AB12\nCOM2,AB-12\n"), {}, {}, false);
   ASSERT_TRUE(check.ok());
   refusals.clear();
   OptionsOfBoxes(options, check, refusals);

@@ -49,12 +49,12 @@ TEST(BoxTable, AMalformedTableIsNamedByLineAndColumn) {
       {"port,colour\n/dev/ttyUSB0,red\n", "line 1, column 2: unknown column 'colour'"},
       {"port,ip,IP\n", "line 1, column 3: the column 'ip' stands twice"},
       {"ip,serial\n10.0.0.1,A\n", "line 1: the header row has no 'port' column"},
-      {"port,ip\n/dev/a,10.0.0.1\n/dev/b,\"10.0.0.2\n",
+      {"port,ip\nCOM1,10.0.0.1\nCOM2,\"10.0.0.2\n",
        "line 3, column 2: the quoted cell has no "
        "closing quote"},
-      {"port,ip\n\"/dev/a\"x,10.0.0.1\n", "line 2, column 1: text after the closing quote"},
-      {"port,ip\n/dev/a,10.0\"0.1\n", "line 2, column 2: a quote inside a cell"},
-      {"port,ip\n/dev/a,10.0.0.1,extra\n", "line 2, column 3: 'extra' stands under no column"},
+      {"port,ip\n\"COM1\"x,10.0.0.1\n", "line 2, column 1: text after the closing quote"},
+      {"port,ip\nCOM1,10.0\"0.1\n", "line 2, column 2: a quote inside a cell"},
+      {"port,ip\nCOM1,10.0.0.1,extra\n", "line 2, column 3: 'extra' stands under no column"},
       {"port,ip\n,10.0.0.1\n", "line 2: the row has no port"},
       {"port\n", "the table has no box"},
       {"", "the table has no header row"},
@@ -81,12 +81,13 @@ TEST(BoxTable, EachRowGetsItsOwnValuesAndTheDefaultsWhereItLeavesACellEmpty) {
   defaults.box_ip_address = "10.9.9.9";
   BoxTableCheck check = Check(
       "port,speed,ip,mask,serial,name\n"
-      "/dev/ttyUSB0,9600,10.0.0.1,,AAAA0001,one\n"
-      "/dev/ttyUSB1,,10.0.0.2,255.0.0.0,,\n",
+      "COM1,9600,10.0.0.1,,AAAA0001,one\n"
+      "com2,,10.0.0.2,255.0.0.0,,\n",
       defaults, true);
   ASSERT_TRUE(check.ok()) << check.refusals.front();
   ASSERT_EQ(check.boxes.size(), 2u);
-  EXPECT_EQ(check.boxes[0].target.device, "/dev/ttyUSB0");
+  EXPECT_EQ(check.boxes[0].target.com_index, 0);
+  EXPECT_EQ(check.boxes[1].target.named, "COM2");
   EXPECT_EQ(check.boxes[0].values.speed_index, 0);
   EXPECT_EQ(check.boxes[0].values.box_ip_address, "10.0.0.1");
   EXPECT_EQ(check.boxes[0].values.subnet_mask, "255.255.255.0");
@@ -103,26 +104,23 @@ TEST(BoxTable, EveryRefusalOfTheWholeTableNamesItsLine) {
     bool needs_box_ip;
     std::vector<std::string> refusals;
   } cases[] = {
-      {"port,ip\n/dev/a,255.255.255.255\n/dev/b,10.0.0.300\n",
+      {"port,ip\nCOM1,255.255.255.255\nCOM2,10.0.0.300\n",
        false,
        {"line 2: ip '255.255.255.255': Invalid IP address!",
         "line 3: ip '10.0.0.300': Invalid IP address!"}},
-      {"port,ip,gateway\n/dev/a,10.0.0.1,192.168.100.1000\n",
+      {"port,ip,gateway\nCOM1,10.0.0.1,192.168.100.1000\n",
        false,
        {"line 2: gateway '192.168.100.1000': Please enter no more than 15 characters."}},
-      {"port,mask\n/dev/a,255.255.255.255\n/dev/b,255.255.x.0\n",
+      {"port,mask\nCOM1,255.255.255.255\nCOM2,255.255.x.0\n",
        false,
        {"line 3: mask '255.255.x.0': Invalid IP address!"}},
-      {"port,ip\n/dev/a,10.0.0.1\n/dev/b,10.0.0.2\n/dev/a,10.0.0.3\n",
-       false,
-       {"line 4: port '/dev/a' opens /dev/a as line 2 does"}},
-      {"port,ip\n/dev/a,10.0.0.1\n/dev/b,10.0.0.2\n/dev/c,010.000.000.001\n",
+      {"port,ip\nCOM1,10.0.0.1\nCOM2,10.0.0.2\nCOM3,010.000.000.001\n",
        false,
        {"line 4: box IP address 010.000.000.001 is line 2's as well"}},
-      {"port,ip\n/dev/a,10.0.0.1\n/dev/b,\n",
+      {"port,ip\nCOM1,10.0.0.1\nCOM2,\n",
        true,
        {"line 3: no box IP address: fill its ip cell, or give --ip"}},
-      {"port,speed\n/dev/a,14400\n",
+      {"port,speed\nCOM1,14400\n",
        false,
        {"line 2: speed '14400': give 9600, 19200, 38400, 57600 or 115200, or 0 to 4"}},
       {"port\nnot-a-port\n", false, {"line 2: unknown port 'not-a-port'"}},
@@ -134,8 +132,13 @@ TEST(BoxTable, EveryRefusalOfTheWholeTableNamesItsLine) {
   // One address from the command line for several rows would be two boxes at one address.
   BoxDefaults defaults;
   defaults.box_ip_address = "10.0.0.7";
-  EXPECT_EQ(Check("port\n/dev/a\n/dev/b\n", defaults, true).refusals,
+  EXPECT_EQ(Check("port\nCOM1\nCOM2\n", defaults, true).refusals,
             std::vector<std::string>{"line 3: box IP address 10.0.0.7 is line 2's as well"});
+  // Two names of one port.
+  BoxTableCheck twice = Check("port,ip\nCOM1,10.0.0.1\nCOM2,10.0.0.2\ncom1,10.0.0.3\n");
+  ASSERT_EQ(twice.refusals.size(), 1u);
+  EXPECT_THAT(twice.refusals[0], HasSubstr("line 4: port 'com1' opens "));
+  EXPECT_THAT(twice.refusals[0], HasSubstr(" as line 2 does"));
   // A malformed table is refused as it was read.
   EXPECT_THAT(Check("port,x\n").refusals, ElementsAre(HasSubstr("line 1, column 2")));
 }

@@ -87,7 +87,7 @@ TEST(BoxTable, EachRowGetsItsOwnValuesAndTheDefaultsWhereItLeavesACellEmpty) {
   ASSERT_TRUE(check.ok()) << check.refusals.front();
   ASSERT_EQ(check.boxes.size(), 2u);
   EXPECT_EQ(check.boxes[0].target.com_index, 0);
-  EXPECT_EQ(check.boxes[1].target.named, "COM2");
+  EXPECT_EQ(check.boxes[1].target.com_index, 1);
   EXPECT_EQ(check.boxes[0].values.speed_index, 0);
   EXPECT_EQ(check.boxes[0].values.box_ip_address, "10.0.0.1");
   EXPECT_EQ(check.boxes[0].values.subnet_mask, "255.255.255.0");

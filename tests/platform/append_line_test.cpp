@@ -24,14 +24,21 @@ TEST(AppendLine, LinesOfProcessesAppendingAtOnceNeverRunIntoOneAnother) {
   ASSERT_FALSE(dir.path().empty());
   const std::string path = (dir.path() / "history.jsonl").string();
   // Lines longer than a pipe's or a stream buffer's atomic piece.
-  constexpr int kProcesses = 4;
-  constexpr int kLines = 150;
+  constexpr int kProcesses = 8;
+  constexpr int kLines = 400;
   constexpr size_t kLength = 6000;
+  // The children start together when the pipe closes, so their appends overlap.
+  int start[2];
+  ASSERT_EQ(pipe(start), 0);
   std::vector<pid_t> children;
   for (int p = 0; p < kProcesses; ++p) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+      close(start[1]);
+      char byte;
+      while (read(start[0], &byte, 1) > 0) {
+      }
       for (int i = 0; i < kLines; ++i) {
         std::string line = std::to_string(p) + ":" + std::to_string(i) + ":";
         line += std::string(kLength, static_cast<char>('a' + p));
@@ -41,6 +48,8 @@ TEST(AppendLine, LinesOfProcessesAppendingAtOnceNeverRunIntoOneAnother) {
     }
     children.push_back(pid);
   }
+  close(start[0]);
+  close(start[1]);
   for (pid_t pid : children) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -56,8 +65,8 @@ TEST(AppendLine, LinesOfProcessesAppendingAtOnceNeverRunIntoOneAnother) {
     ASSERT_NE(second, std::string::npos) << "line " << lines + 1;
     const int p = std::stoi(line.substr(0, first));
     const int i = std::stoi(line.substr(first + 1, second - first - 1));
-    ASSERT_EQ(line.substr(second + 1), std::string(kLength, static_cast<char>('a' + p)))
-        << "line " << lines + 1 << " is not whole";
+    const bool whole = line.substr(second + 1) == std::string(kLength, static_cast<char>('a' + p));
+    ASSERT_TRUE(whole) << "line " << lines + 1 << " is not whole";
     EXPECT_EQ(i, next_of_process[p]++) << "each process's lines keep their order";
   }
   EXPECT_EQ(lines, kProcesses * kLines);

@@ -446,9 +446,14 @@ that holds one. Each address given must be a dotted IPv4 address (192.168.1.10);
 subnet mask that is not contiguous (255.0.255.0) is written, with a warning. Leaves as
 OK does. Passes with "Writing setup data passed".
 
+Several ports would all get the same values, the box IP address included: that takes
+--same-ip. To give each box its own, name them in a table with --boxes FILE (a CSV
+file with the columns port, ip, mask, gateway, config_host, config_file, ...).
+
 Example:
   zelvogdb-cli transmit --port COM1 --ip 192.168.1.10 --mask 255.255.255.0 \
       --gateway 192.168.1.254 --config-host 192.168.1.1 --config-file zelvo.cfg
+  zelvogdb-cli transmit --boxes lab.csv --mask 255.255.255.0 --log lab.jsonl
 )";
     case CliCommand::kPorts:
       return R"(Usage: zelvogdb-cli ports [--json]

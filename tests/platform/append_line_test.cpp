@@ -1,16 +1,19 @@
 // Appending lines to a file from several processes at once, and the failures of appending.
 #include "platform/files/append_line.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "tests/support/temp_directory.h"
 
@@ -33,7 +36,7 @@ TEST(AppendLine, LinesOfProcessesAppendingAtOnceNeverRunIntoOneAnother) {
   std::vector<pid_t> children;
   for (int p = 0; p < kProcesses; ++p) {
     pid_t pid = fork();
-    ASSERT_GE(pid, 0);
+    if (pid < 0) break;  // the children started so far still run, and are counted below
     if (pid == 0) {
       close(start[1]);
       char byte;
@@ -50,11 +53,23 @@ TEST(AppendLine, LinesOfProcessesAppendingAtOnceNeverRunIntoOneAnother) {
   }
   close(start[0]);
   close(start[1]);
+  // A bound against a child that hangs; all are done in well under a second.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   for (pid_t pid : children) {
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    pid_t ended = 0;
+    while ((ended = waitpid(pid, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (ended == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    EXPECT_EQ(ended, pid) << "a child did not end within 30 s";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
+  ASSERT_EQ(children.size(), static_cast<size_t>(kProcesses)) << "fork failed";
 
   std::ifstream in(path, std::ios::binary);
   std::map<int, int> next_of_process;

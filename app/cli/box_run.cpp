@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/cli/exit_codes.h"
+#include "app/cli/lab_run.h"
 #include "app/cli/port_listing.h"
 #include "app/cli/terminal_dialog_window.h"
 #include "app/cli/terminal_question.h"
@@ -151,10 +152,13 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
     result.port = "port index " + std::to_string(values.port_index);
   }
   CliOutput output(streams.out, streams.mode, result.port, streams.elapsed_ms, streams.columns);
+  BoxRunHistory history(options);
+  if (port && !port->named.empty()) history.Port(*port);
   auto finish = [&](int exit_code) {
     result.exit_code = exit_code;
     result.passed = exit_code == kExitPassed;
     result.elapsed_ms = streams.elapsed_ms ? streams.elapsed_ms() : 0;
+    if (std::string unwritten = history.Write(result); !unwritten.empty()) output.Note(unwritten);
     output.Result(result);
     return exit_code;
   };
@@ -242,7 +246,17 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
     return finish(kExitCannotConnect);
   }
   result.serial_number = session.identity().serial_number;
+  history.Connected(session);
   output.Identity(ViewOf(session));
+  // Another box than the one expected: nothing is written; it is left as Cancel leaves it.
+  if (std::string wrong = WrongBoxCause(options, result.port, result.serial_number);
+      !wrong.empty()) {
+    guarded([&] { session.StartFirmwareAndClose(); });
+    CloseLink();
+    result.status = window.status();
+    result.cause = wrong;
+    return finish(kExitWrongBox);
+  }
   const NewestVersions& newest = session.newest();
   // Lines say so in place of the Update state; JSON keeps that state as the dialog has it.
   if (streams.mode == OutputMode::kJson && newest.firmware == 0 && newest.logic == 0) {
@@ -263,6 +277,7 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
       }
       UpdateOutcome update;
       ran = guarded([&] { update = session.Update(options.fast); });
+      if (ran) history.Updated(update, session);
       result.status = window.status();
       passed = ran && update.passed();
       if (passed) output.Identity(ViewOf(session));
@@ -309,6 +324,7 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
 
     case CliCommand::kPorts:  // listed by the front end itself, without a box
     case CliCommand::kDoctor:
+    case CliCommand::kHistory:
     case CliCommand::kStart:
       break;
   }

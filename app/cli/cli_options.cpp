@@ -6,6 +6,7 @@
 #include <iterator>
 #include <utility>
 
+#include "app/cli/lab_options.h"
 #include "app/session/box_session.h"
 #include "app/session/usb_port_selector.h"
 #include "link/serial_channel.h"
@@ -26,6 +27,7 @@ constexpr CommandEntry kCommands[] = {
     {"update", CliCommand::kUpdate},     {"erase", CliCommand::kErase},
     {"transmit", CliCommand::kTransmit}, {"start", CliCommand::kStart},
     {"ports", CliCommand::kPorts},       {"doctor", CliCommand::kDoctor},
+    {"history", CliCommand::kHistory},
 };
 
 std::optional<CliCommand> FindCommand(const std::string& name) {
@@ -46,9 +48,11 @@ std::string PortKey(const std::string& port) {
   return index ? "COM" + std::to_string(*index + 1) : port;
 }
 
-const char* const kValueOptions[] = {"--port", "--speed",   "--settings",    "--ip",
-                                     "--mask", "--gateway", "--config-host", "--config-file"};
-const char* const kFlagOptions[] = {"--yes", "--verify", "--fast", "--json", "--trace", "--help"};
+const char* const kValueOptions[] = {
+    "--port",        "--speed", "--settings",      "--ip",  "--mask", "--gateway", "--config-host",
+    "--config-file", "--boxes", "--expect-serial", "--log", "--name", "--serial"};
+const char* const kFlagOptions[] = {"--yes",   "--verify", "--fast",   "--json",
+                                    "--trace", "--help",   "--same-ip"};
 
 bool IsOneOf(const std::string& name, const auto& names) {
   return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return name == n; });
@@ -181,6 +185,8 @@ const char* CommandName(CliCommand command) {
       return "ports";
     case CliCommand::kDoctor:
       return "doctor";
+    case CliCommand::kHistory:
+      return "history";
   }
   return "";
 }
@@ -225,6 +231,7 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
       if (name == "--fast") options.fast = true;
       if (name == "--json") options.json = true;
       if (name == "--trace") options.trace = true;
+      if (name == "--same-ip") options.same_ip = true;
       continue;
     }
     if (!IsOneOf(name, kValueOptions)) return Error("unknown option '" + name + "'");
@@ -256,6 +263,8 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
       if (name == "--config-host") options.config_host_ip_address = *value;
     } else if (name == "--config-file") {
       options.config_file_name = *value;
+    } else if (std::string error = TakeLabOption(name, *value, options); !error.empty()) {
+      return Error(error);
     }
   }
 
@@ -287,8 +296,9 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
       if (given) return Error(std::string(name) + " belongs to the transmit command only");
     }
   }
+  if (std::string error = CheckLabOptions(options); !error.empty()) return Error(error);
   if (options.command == CliCommand::kTransmit && !options.box_ip_address &&
-      options.settings_file.empty()) {
+      options.settings_file.empty() && options.boxes_file.empty()) {
     return Error(
         "transmit needs the box IP address: give --ip, or --settings with a document that holds "
         "one");
@@ -328,6 +338,7 @@ Commands:
               serial number, description) and the COM port mapped to each
   doctor      check what a Connect needs, each with a verdict and what to do:
               version, profile and mapping, ports, update files, display
+  history     show the history that --log keeps, newest first
 
 Options:
   --port PORT           COM1 to COM19, a device path such as /dev/ttyUSB0, or a
@@ -354,6 +365,17 @@ Options:
   --json                one JSON object per line: status texts, messages, result
   --trace               every write and received frame on the line, in hex with the
                         milliseconds since start, on stderr
+  --boxes FILE          info, update, erase, transmit: a table of boxes (CSV with a
+                        header row; columns port, speed, serial, ip, mask, gateway,
+                        config_host, config_file, name), one row per box, all at once;
+                        options given as well fill the cells a row leaves empty
+  --expect-serial SN    after Connect, write nothing to a box with another serial
+                        number and leave as Cancel does (exit status 5)
+  --same-ip             transmit to several ports: give every box the same box IP
+                        address (refused without it)
+  --log FILE            append one JSON line per box and command to this history
+                        (default: $ZELVO_LOG); "zelvogdb-cli history" shows it
+  --name NAME           the box's name in the history
   -h, --help            this text; "zelvogdb-cli <command> --help" for one command
   --version             the program's version (alone: "zelvogdb-cli --version")
 
@@ -366,17 +388,19 @@ Examples:
   zelvogdb-cli start --port COM1
   zelvogdb-cli update --port /dev/ttyUSB0,/dev/ttyUSB1 --speed 115200
   zelvogdb-cli update --port rfc2217+tls://lab-pc:3001 --speed 115200
+  zelvogdb-cli transmit --boxes lab.csv --log lab.jsonl
   zelvogdb-cli ports
   zelvogdb-cli doctor
 
 Exit status: 0 the command passed, 1 it failed, 2 bad options or values (nothing was
 sent), 3 the box could not be connected, 4 the Erase question was answered No (nothing
-was erased).
+was erased), 5 the box's serial number was not the expected one (nothing was written).
 
 Environment: ZELVO_COMn (e.g. ZELVO_COM1=/dev/ttyUSB0) maps a COM name to a device or
 a network port, else the profile's [Ports] section does, otherwise COMn is
 /dev/ttyS(n-1) ("zelvogdb-cli ports" shows the mapping and the adapters attached);
-ZELVO_UPDATE_DIR is where the update files lie (default: the program's own directory).
+ZELVO_UPDATE_DIR is where the update files lie (default: the program's own directory);
+ZELVO_LOG is the history file when --log is not given.
 )";
 }
 
@@ -438,9 +462,14 @@ that holds one. Each address given must be a dotted IPv4 address (192.168.1.10);
 subnet mask that is not contiguous (255.0.255.0) is written, with a warning. Leaves as
 OK does. Passes with "Writing setup data passed".
 
+Several ports would all get the same values, the box IP address included: that takes
+--same-ip. To give each box its own, name them in a table with --boxes FILE (a CSV
+file with the columns port, ip, mask, gateway, config_host, config_file, ...).
+
 Example:
   zelvogdb-cli transmit --port COM1 --ip 192.168.1.10 --mask 255.255.255.0 \
       --gateway 192.168.1.254 --config-host 192.168.1.1 --config-file zelvo.cfg
+  zelvogdb-cli transmit --boxes lab.csv --mask 255.255.255.0 --log lab.jsonl
 )";
     case CliCommand::kPorts:
       return R"(Usage: zelvogdb-cli ports [--json]
@@ -486,6 +515,8 @@ the link. Passes when the box connected and acknowledged the start.
 Example:
   zelvogdb-cli start --port COM1
 )";
+    case CliCommand::kHistory:
+      return HistoryUsage();
   }
   return CliUsage();
 }

@@ -11,8 +11,8 @@ namespace zelvo::cli {
 
 // The subcommands: each runs the Update/Setup dialog's command of the same name; "ports"
 // lists the serial devices present and the COM mapping instead, "doctor" checks what a Connect
-// needs without sending anything.
-enum class CliCommand { kInfo, kUpdate, kErase, kTransmit, kStart, kPorts, kDoctor };
+// needs without sending anything, "history" shows the history file.
+enum class CliCommand { kInfo, kUpdate, kErase, kTransmit, kStart, kPorts, kDoctor, kHistory };
 
 // The command line of zelvogdb-cli. Values not given stay unset and come from the settings
 // document (--settings) or, without one, from a new document.
@@ -27,11 +27,17 @@ struct CliOptions {
   std::optional<std::string> default_gateway;
   std::optional<std::string> config_host_ip_address;
   std::optional<std::string> config_file_name;
-  bool yes = false;     // erase: answer the question with Yes
-  bool verify = false;  // update: read the programmed records back and compare
-  bool fast = false;    // update: program the firmware in blocks of up to 1488 bytes
-  bool json = false;    // one JSON object per line on stdout
-  bool trace = false;   // every write and received frame on stderr
+  bool yes = false;        // erase: answer the question with Yes
+  bool verify = false;     // update: read the programmed records back and compare
+  bool fast = false;       // update: program the firmware in blocks of up to 1488 bytes
+  bool json = false;       // one JSON object per line on stdout
+  bool trace = false;      // every write and received frame on stderr
+  std::string boxes_file;  // a table of boxes (CSV), one row per box
+  std::optional<std::string> expect_serial;  // the serial number the box must have
+  std::string log_file;                      // the history file to append to, or empty
+  std::string box_name;                      // the box's name in the history
+  std::string history_serial;                // history: only this box's entries
+  bool same_ip = false;  // transmit to several ports: every box gets the same box IP address
 };
 
 enum class CliParseOutcome { kRun, kHelp, kError };

@@ -5,6 +5,7 @@
 
 #include "app/cli/exit_codes.h"
 #include "app/cli/json_text.h"
+#include "app/cli/lab_run.h"
 #include "app/cli/progress_board.h"
 #include "app/cli/summary_table.h"
 #include "app/cli/terminal_question.h"
@@ -167,10 +168,12 @@ std::vector<std::string> ChildArguments(const CliOptions& options, const std::st
   if (options.verify) args.push_back("--verify");
   if (options.fast) args.push_back("--fast");
   if (options.trace) args.push_back("--trace");
+  AddLabArguments(options, args);
   return args;
 }
 
-int RunBoxesInParallel(const CliOptions& options, RunStreams& streams, const std::string& program) {
+int RunBoxesInParallel(const CliOptions& options, RunStreams& streams, const std::string& program,
+                       const std::vector<CliOptions>& per_box) {
   CliOutput own(streams.out, streams.mode, "", streams.elapsed_ms, streams.columns);
   CliOptions child_options = options;
 
@@ -216,7 +219,7 @@ int RunBoxesInParallel(const CliOptions& options, RunStreams& streams, const std
     }
     child_options.yes = true;
   }
-  if (options.command == CliCommand::kTransmit) {
+  if (options.command == CliCommand::kTransmit && per_box.empty()) {
     own.Note("Every box gets the same network values, its box IP address included.");
   }
 
@@ -234,8 +237,10 @@ int RunBoxesInParallel(const CliOptions& options, RunStreams& streams, const std
   for (size_t box = 0; box < children.size(); ++box) {
     Child& child = children[box];
     child.started = Clock::now();
+    CliOptions box_options = per_box.empty() ? child_options : per_box[box];
+    box_options.yes = child_options.yes;
     long number =
-        processes.Start(program, ChildArguments(child_options, child.port), child.spawn_error);
+        processes.Start(program, ChildArguments(box_options, child.port), child.spawn_error);
     if (number < 0) {
       FillMissingResult(child);
       continue;

@@ -20,7 +20,10 @@ namespace zelvo::cli {
 //
 // Erase asks its question once, here, for all the boxes; the children then get --yes.
 // Returns the combined exit status (summary_table.h: CombinedExitCode).
-int RunBoxesInParallel(const CliOptions& options, RunStreams& streams, const std::string& program);
+// `per_box`, when given, holds each port's own options (a table of boxes), in the order of the
+// ports.
+int RunBoxesInParallel(const CliOptions& options, RunStreams& streams, const std::string& program,
+                       const std::vector<CliOptions>& per_box = {});
 
 // The arguments (program name not included) of the child for `port`.
 std::vector<std::string> ChildArguments(const CliOptions& options, const std::string& port);

@@ -12,6 +12,7 @@
 #include "app/cli/doctor.h"
 #include "app/cli/exit_codes.h"
 #include "app/cli/json_text.h"
+#include "app/cli/lab_run.h"
 #include "app/cli/parallel_run.h"
 #include "app/cli/port_listing.h"
 #include "app/session/port_target.h"
@@ -57,7 +58,11 @@ int main(int argc, char** argv) {
     std::cerr << "zelvogdb-cli: " << parsed.error << "\nTry 'zelvogdb-cli --help'.\n";
     return kExitUsage;
   }
-  const CliOptions& options = parsed.options;
+  CliOptions& options = parsed.options;
+  TakeLogFileFromEnvironment(options);
+  if (options.command == CliCommand::kHistory) {
+    return RunHistoryCommand(options, std::cout, std::cerr);
+  }
 
   if (options.command == CliCommand::kPorts) {
     PortListing listing = CurrentPortListing(com_ports);
@@ -93,12 +98,13 @@ int main(int argc, char** argv) {
       },
       com_ports};
 
-  if (options.ports.size() > 1) {
+  if (options.ports.size() > 1 || !options.boxes_file.empty()) {
     std::string program = zelvo::platform::ExecutablePath();
     if (program.empty()) {
       std::cerr << "zelvogdb-cli: cannot find its own executable to run one process per box\n";
       return kExitFailed;
     }
+    if (!options.boxes_file.empty()) return RunBoxTable(options, streams, program);
     return RunBoxesInParallel(options, streams, program);
   }
   return RunBox(options, streams);

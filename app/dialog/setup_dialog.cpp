@@ -1,8 +1,12 @@
 #include "app/dialog/setup_dialog.h"
 
 #include "app/dialog/setup_dialog_template.h"
+#include "app/session/box_history.h"
+#include "app/session/connect_failure.h"
+#include "app/session/history_file.h"
 #include "loader/device_identity.h"
 #include "netsetup/ip_address.h"
+#include "version/version.h"
 
 namespace zelvo {
 namespace {
@@ -117,10 +121,13 @@ void CSetupDlg::ApplyUpdateRule() {
 
 void CSetupDlg::OnConnect() {
   if (!UpdateData(true)) return;
+  const auto started = std::chrono::steady_clock::now();
   const ConnectOutcome outcome = session_.Connect(ComPortTarget(port_index, port_mapping_),
                                                   speed_index, explain_connect_failure_);
   connect_failure_ = outcome.failure;
   TakeIdentity();
+  NoteHistory("connect", outcome.connected() ? "passed" : "not connected", session_.identity(),
+              nullptr, started);
   if (!outcome.connected()) return;
   UpdateData(false);
   ShowCurrentVersions();
@@ -141,8 +148,10 @@ void CSetupDlg::OnCurrent() {
 }
 
 void CSetupDlg::OnUpdate() {
+  const auto started = std::chrono::steady_clock::now();
   const UpdateOutcome outcome = session_.Update(fast_update_);
   TakeIdentity();
+  NoteHistory("update", outcome.passed() ? "passed" : "failed", outcome.before, &outcome, started);
   if (outcome.passed()) {
     UpdateData(false);
     ApplyUpdateRule();
@@ -156,7 +165,11 @@ void CSetupDlg::OnUpdate() {
 }
 
 void CSetupDlg::OnErase() {
+  const auto started = std::chrono::steady_clock::now();
+  const DeviceIdentity before = session_.identity();
   const EraseOutcome outcome = session_.Erase();
+  const char* result = outcome.declined ? "declined" : outcome.passed() ? "passed" : "failed";
+  NoteHistory("erase", result, before, nullptr, started);
   if (outcome.declined) return;
   TakeIdentity();
   if (outcome.passed()) {
@@ -170,8 +183,50 @@ void CSetupDlg::OnErase() {
 
 void CSetupDlg::OnTransmit() {
   if (!UpdateData(true)) return;
-  session_.Transmit(
+  const auto started = std::chrono::steady_clock::now();
+  const TransmitOutcome outcome = session_.Transmit(
       {box_ip_address, subnet_mask, default_gateway, config_host_ip_address, config_file_name});
+  NoteHistory("transmit", outcome.passed() ? "passed" : "failed", session_.identity(), nullptr,
+              started);
+}
+
+void CSetupDlg::NoteHistory(const std::string& command, const std::string& result,
+                            const DeviceIdentity& before, const UpdateOutcome* update,
+                            std::chrono::steady_clock::time_point started) {
+  if (history_path_.empty()) return;
+  const PortTarget port = ComPortTarget(port_index, port_mapping_);
+  HistoryRecord record;
+  record.time =
+      IsoUtcTime(std::chrono::system_clock::now() - (std::chrono::steady_clock::now() - started));
+  record.program = "zelvogdb-setup";
+  record.version = ProgramVersion();
+  record.command = command;
+  record.port = port.named;
+  record.device = port.device;
+  record.adapter_serial = AdapterSerialOf(port.device);
+  const DeviceIdentity& now = session_.identity();
+  if (result != "not connected") {
+    record.serial_number = now.serial_number;
+    record.mac_address = session_.mac_address();
+    record.before = VersionsOf(before);
+    record.after = VersionsOf(now);
+  }
+  if (update != nullptr) NoteUpdateFiles(*update, session_.newest(), now.serial_number, record);
+  record.fast = command == "update" && fast_update_;
+  record.result = result;
+  record.exit_code = result == "passed" ? 0 : 1;
+  if (result == "not connected") record.cause = ConnectFailureCause(connect_failure_);
+  record.duration_ms = static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 std::chrono::steady_clock::now() - started)
+                                                 .count());
+  const std::string failed = AppendToHistory(history_path_, record);
+  // Said once per dialog: the commands go on as they would without a history.
+  if (!failed.empty() && !history_failure_shown_) {
+    history_failure_shown_ = true;
+    feedback().MessageBox("The history " + history_path_ + " could not be written: " + failed,
+                          platform::kApplicationTitle, platform::MessageIcon::kExclamation,
+                          platform::MessageButtons::kOk);
+  }
 }
 
 void CSetupDlg::OnOK() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -55,6 +56,9 @@ class CSetupDlg : public platform::ui::Dialog {
   // that takes large requests. Off unless set.
   void UseFastUpdate(bool on) { fast_update_ = on; }
   bool fast_update() const { return fast_update_; }
+  // Keeps a history: one line for each Connect, Update, Erase and Transmit, appended to the file
+  // at `path` (app/session/box_history.h). Empty: none, as unless set.
+  void KeepHistory(std::string path) { history_path_ = std::move(path); }
   // What COM1 to COM19 open (the profile's [Ports] section; platform/port_names.h).
   void SetComPortMap(platform::ComPortMap mapping) { port_mapping_ = std::move(mapping); }
 
@@ -80,6 +84,10 @@ class CSetupDlg : public platform::ui::Dialog {
   void TakeIdentity();
   void ShowCurrentVersions();
   void ApplyUpdateRule();
+  // Appends the history's line of a command that began at `started`.
+  void NoteHistory(const std::string& command, const std::string& result,
+                   const DeviceIdentity& before, const UpdateOutcome* update,
+                   std::chrono::steady_clock::time_point started);
 
   platform::ui::PushButton* erase_button_ = nullptr;
   platform::ui::PushButton* transmit_button_ = nullptr;
@@ -98,6 +106,8 @@ class CSetupDlg : public platform::ui::Dialog {
   ConnectFailure connect_failure_;
   bool explain_connect_failure_ = false;
   bool fast_update_ = false;
+  std::string history_path_;
+  bool history_failure_shown_ = false;
 };
 
 }  // namespace zelvo

@@ -36,6 +36,8 @@ inline constexpr int kSetup = 32778 - kCommandBase;
 inline constexpr int kFastUpdate = 32779 - kCommandBase;
 // Setup > Ports...: the COM port mapping (a command of this program's own).
 inline constexpr int kSetupPorts = 32790 - kCommandBase;
+// The Setup menu's check item "Keep a history" (see history_setting.h; this program's own).
+inline constexpr int kKeepHistory = 32791 - kCommandBase;
 // The View menu's items, equal to the IDs of the bars they show and hide.
 inline constexpr int kViewToolbar = 59392 - kCommandBase;
 inline constexpr int kViewStatusBar = 59393 - kCommandBase;

@@ -33,6 +33,8 @@ std::string CommandPrompt(int command_id) {
       return "Update ZELVO firmware and store configuration";
     case command::kFastUpdate:
       return "Write the firmware in large blocks; only for a loader that takes them";
+    case command::kKeepHistory:
+      return "Keep a line for every command on a box in the history file";
     case command::kSetupPorts:
       return "Choose the device or network port each COM port opens";
     case command::kViewToolbar:
@@ -69,6 +71,7 @@ wxMenuBar* CreateMainMenuBar() {
   auto* setup = new wxMenu;
   Append(setup, command::kSetup, "ZELVO9...");
   Append(setup, command::kFastUpdate, "Fast update", wxITEM_CHECK);
+  Append(setup, command::kKeepHistory, "Keep a history", wxITEM_CHECK);
   Append(setup, command::kSetupPorts, "&Ports...");
 
   auto* view = new wxMenu;

@@ -9,13 +9,15 @@
 
 namespace zelvo::shell {
 
-bool RunSetupDialog(wxWindow* owner, SetupValues& values, bool fast_update) {
+bool RunSetupDialog(wxWindow* owner, SetupValues& values, bool fast_update,
+                    const std::string& history_file) {
   platform::ui::WxDialogWindow window(owner, zelvo::SetupDialogTemplate());
   window.SetHelpHandler([&window] { TheApp().ShowHelp(window.wx_dialog(), kHelpSetupDialogPage); });
   CSetupDlg dialog(window);
   dialog.set_explain_connect_failure(true);
   dialog.SetValues(values);
   dialog.UseFastUpdate(fast_update);
+  dialog.KeepHistory(history_file);
   dialog.SetComPortMap(CurrentComPortMap());
   if (dialog.DoModal() != platform::ui::kIdOk) return false;
   values = dialog.Values();

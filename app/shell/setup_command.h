@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "app/document/settings_document.h"
 #include "platform/serial/port_names.h"
 
@@ -13,7 +15,9 @@ namespace zelvo::shell {
 // dialog shows its help page.
 // COM1 to COM19 open what the profile's "Ports" section maps them to, as it is when the dialog
 // opens: a mapping changed in the Ports dialog counts at the next Setup.
-bool RunSetupDialog(wxWindow* owner, SetupValues& values, bool fast_update = false);
+// `history_file`: the dialog keeps its history there (empty: none).
+bool RunSetupDialog(wxWindow* owner, SetupValues& values, bool fast_update = false,
+                    const std::string& history_file = "");
 
 // The COM mapping as the profile holds it now.
 platform::ComPortMap CurrentComPortMap();

@@ -8,12 +8,14 @@
 #include <wx/menu.h>
 #include <wx/utils.h>
 
+#include "app/session/box_history.h"
 #include "app/shell/about_box.h"
 #include "app/shell/command_ids.h"
 #include "app/shell/command_line.h"
 #include "app/shell/doc_manager.h"
 #include "app/shell/fast_update_setting.h"
 #include "app/shell/help_page.h"
+#include "app/shell/history_setting.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/ports_dialog.h"
 #include "app/shell/startup_document.h"
@@ -91,6 +93,7 @@ bool CZelvohsApp::StartSession(const SessionOptions& options) {
   recent_files_ = RecentFileList();
   recent_files_.ReadList(profile);
   fast_update_ = FastUpdateChosen(profile);
+  keep_history_ = KeepHistoryChosen(profile);
   help_ = std::make_unique<CHelpViewer>(options.help_book_path.empty()
                                             ? HelpBookPath(platform::ExecutablePath())
                                             : options.help_book_path);
@@ -109,6 +112,10 @@ bool CZelvohsApp::StartSession(const SessionOptions& options) {
   frame->GetMenuBar()->Check(command::kFastUpdate, fast_update_);
   frame->Bind(
       wxEVT_MENU, [this](wxCommandEvent&) { SetFastUpdate(!fast_update_); }, command::kFastUpdate);
+  frame->GetMenuBar()->Check(command::kKeepHistory, keep_history_);
+  frame->Bind(
+      wxEVT_MENU, [this](wxCommandEvent&) { SetKeepHistory(!keep_history_); },
+      command::kKeepHistory);
   // Shown before the view and the document are made, which give the window its native
   // resources: only a window without them waits for the window manager to tell the size of its
   // frame before it appears, so that the stored rectangle is the one the window gets (otherwise
@@ -150,6 +157,17 @@ void CZelvohsApp::SetFastUpdate(bool on) {
   fast_update_ = on;
   if (CMainFrame* frame = main_frame()) frame->GetMenuBar()->Check(command::kFastUpdate, on);
   UpdateProfile([on](platform::ProfileFile& profile) { StoreFastUpdate(profile, on); });
+}
+
+void CZelvohsApp::SetKeepHistory(bool on) {
+  keep_history_ = on;
+  if (CMainFrame* frame = main_frame()) frame->GetMenuBar()->Check(command::kKeepHistory, on);
+  UpdateProfile([on](platform::ProfileFile& profile) { StoreKeepHistory(profile, on); });
+}
+
+std::string CZelvohsApp::history_file() const {
+  if (!keep_history_) return "";
+  return HistoryFilePath(std::getenv(kHistoryEnvironment), profile_path());
 }
 
 CMainFrame* CZelvohsApp::main_frame() const {

@@ -75,6 +75,11 @@ class CZelvohsApp final : public wxApp {
   // stores it in the profile.
   bool fast_update() const { return fast_update_; }
   void SetFastUpdate(bool on);
+  // The Setup menu's "Keep a history" (read from the profile at start-up, off by default); the
+  // file the dialog keeps it in, empty while it is off.
+  bool keep_history() const { return keep_history_; }
+  void SetKeepHistory(bool on);
+  std::string history_file() const;
 
   // Puts `path` first in the recent-file list (menu and profile), or removes it.
   void AddRecentFile(const std::string& path);
@@ -106,6 +111,7 @@ class CZelvohsApp final : public wxApp {
   ProfileStore profile_store_{"", nullptr};
   RecentFileList recent_files_;
   bool fast_update_ = false;
+  bool keep_history_ = false;
   wxDocManager* doc_manager_ = nullptr;
   wxWeakRef<wxWindow> frame_;
   std::unique_ptr<CHelpViewer> help_;

@@ -115,7 +115,8 @@ bool CZelvohsDoc::SaveTo(const std::string& path) {
 
 void CZelvohsDoc::OnSetup(wxCommandEvent& /*event*/) {
   settings_.OnSetup([](SetupValues& values) {
-    return RunSetupDialog(TheApp().main_frame(), values, TheApp().fast_update());
+    return RunSetupDialog(TheApp().main_frame(), values, TheApp().fast_update(),
+                          TheApp().history_file());
   });
   // The settings mark themselves modified when the dialog changed a value.
   if (settings_.IsModified()) Modify(true);

@@ -4,15 +4,20 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "app/dialog/setup_dialog_template.h"
+#include "app/session/box_history.h"
+#include "app/session/sha256.h"
 #include "firmware/firmware_update.h"
+#include "firmware/update_files.h"
 #include "link/serial_channel.h"
 #include "platform/serial/port_names.h"
 #include "platform/ui/headless_dialog_window.h"
 #include "tests/support/box_contents.h"
 #include "tests/support/box_fixture.h"
 #include "tests/support/dialog_values.h"
+#include "tests/support/temp_directory.h"
 #include "tests/support/update_dir.h"
 
 namespace zelvo {
@@ -402,6 +407,48 @@ TEST_F(SetupDialogTest, TransmitWritesTheSetupRecordAndReportsItsOutcome) {
   EXPECT_EQ(box.caption, "Error");
   EXPECT_EQ(box.icon, MessageIcon::kExclamation);
   EXPECT_EQ(box.cursor_level, 0);
+}
+
+TEST_F(SetupDialogTest, AHistoryKeepsALinePerCommandAndAFileThatCannotBeWrittenIsSaidOnce) {
+  tools::FirmwareImage firmware = updates_.Firmware(105, 8 * 1024);
+  zelvo::testing::TempDirectory dir("zelvo-dialog-history");
+  ASSERT_FALSE(dir.path().empty());
+  const std::string path = (dir.path() / "h.jsonl").string();
+  dlg_.KeepHistory(path);
+  OpenAndConnect();
+  dlg_.OnUpdate();
+  ExpectUpdatePassedWith(firmware);
+  dlg_.OnTransmit();
+
+  std::ifstream in(path, std::ios::binary);
+  HistoryReading reading = ReadHistory(
+      std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  ASSERT_TRUE(reading.ok()) << reading.error;
+  ASSERT_EQ(reading.records.size(), 3u);
+  std::vector<std::string> commands;
+  for (const HistoryRecord& r : reading.records) {
+    commands.push_back(r.command);
+    EXPECT_EQ(r.program, "zelvogdb-setup");
+    EXPECT_EQ(r.port, "COM1");
+    EXPECT_EQ(r.serial_number, box_.serial());
+    EXPECT_EQ(r.mac_address, MacAddressText(box_.serial()));
+    EXPECT_EQ(r.result, "passed");
+  }
+  EXPECT_EQ(commands, (Texts{"connect", "update", "transmit"}));
+  const HistoryRecord& update = reading.records[1];
+  EXPECT_EQ(update.before.firmware, "unknown");
+  EXPECT_EQ(update.after.firmware, "1.05");
+  EXPECT_EQ(update.firmware_file.sha256,
+            Sha256OfFile(UpdateFilePath(kFirmwareStem, 105)).value_or("?"));
+
+  // A history that cannot be written is said once; the commands go on as ever.
+  window_.ClearEvents();
+  dlg_.KeepHistory((dir.path() / "missing" / "h.jsonl").string());
+  dlg_.OnTransmit();
+  dlg_.OnTransmit();
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_NE(Messages()[0].find("could not be written"), std::string::npos) << Messages()[0];
+  EXPECT_EQ(window_.recorder().status(), "Writing setup data passed");
 }
 
 TEST_F(SetupDialogTest, OverlongAddressFromTheDocumentIsShownWholeButStopsTakingValues) {

@@ -397,7 +397,7 @@ TEST_F(ShellGuiTest, TheMenuToolbarAndStatusBar) {
   const std::vector<std::vector<std::string>> menus = {
       {"&File", "&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save &As...", "",
        "Recent File", "", "E&xit"},
-      {"&Setup", "ZELVO9...", "Fast update", "&Ports..."},
+      {"&Setup", "ZELVO9...", "Fast update", "Keep a history", "&Ports..."},
       {"&View", "&Toolbar", "&Status Bar"},
       {"&Help", "&Index", "&Using Help", "", "&About ..."},
   };

@@ -15,6 +15,7 @@
 #include "platform/files/update_dirs.h"
 #include "platform/serial/network_port_name.h"
 #include "platform/serial/port_probe.h"
+#include "platform/system/host_user.h"
 #include "version/version.h"
 
 namespace zelvo::cli {

@@ -25,10 +25,6 @@ std::string OwnerName(uid_t uid) {
 
 }  // namespace
 
-std::string UserName() {
-  return OwnerName(::geteuid());
-}
-
 std::vector<std::string> UserGroupNames() {
   std::vector<gid_t> ids = {::getegid()};
   const int count = ::getgroups(0, nullptr);

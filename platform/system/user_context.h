@@ -8,8 +8,7 @@ namespace zelvo::platform {
 // Who runs the program, for the advice about a device it may not open.
 // posix_user_context.cpp, win32_user_context.cpp.
 
-// The user's name ("me"), or the user id as text when it has no name; empty where not known.
-std::string UserName();
+// The user's name is UserName() in host_user.h.
 
 // The names of the groups the process runs with (its own and its supplementary ones), in the
 // system's order, none twice; empty where groups do not decide who opens a port.

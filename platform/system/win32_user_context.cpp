@@ -1,15 +1,9 @@
 // Who runs the program on Windows: a COM port is open to every user, and every session has a
 // desktop to show the window on.
-#include <cstdlib>
 
 #include "platform/system/user_context.h"
 
 namespace zelvo::platform {
-
-std::string UserName() {
-  const char* name = std::getenv("USERNAME");
-  return name != nullptr ? name : "";
-}
 
 std::vector<std::string> UserGroupNames() {
   return {};

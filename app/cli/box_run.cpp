@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/cli/exit_codes.h"
+#include "app/cli/interrupt_report.h"
 #include "app/cli/port_listing.h"
 #include "app/cli/terminal_dialog_window.h"
 #include "app/cli/terminal_question.h"
@@ -178,6 +179,9 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
                               [&question](const std::string& text) { return question.Ask(text); });
 
   BoxSession session(window);
+  session.SetConnectProgress([&output](const ConnectProgress& progress) {
+    output.Connecting(progress.attempt, progress.attempts, progress.rate);
+  });
   // As the dialog opens: its status line cleared, the newest update files looked up.
   window.Status().SetText("");
   session.LookUpNewestVersions();
@@ -223,8 +227,18 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
     }
   };
 
+  // Ctrl-C: the link has stopped writing and waiting; say what was cut short and how the box is
+  // left, with the link closed and nothing more sent.
+  auto interrupted = [&] {
+    CloseLink();
+    result.status = window.status();
+    result.cause = InterruptedCause(session.stage(), result.command);
+    return finish(kExitInterrupted);
+  };
+
   ConnectOutcome connect;
   bool ran = guarded([&] { connect = session.Connect(*port, values.speed_index, false); });
+  if (StopRequested()) return interrupted();
   if (!connect.connected()) {
     CloseLink();
     if (!ran) return finish(kExitFailed);
@@ -241,6 +255,9 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
   // Lines say so in place of the Update state; JSON keeps that state as the dialog has it.
   if (streams.mode == OutputMode::kJson && newest.firmware == 0 && newest.logic == 0) {
     output.Note("No " + NoUpdateFilesText());
+  }
+  if (options.command == CliCommand::kUpdate && SerialChannel::CurrentRate() == SpeedTable[0]) {
+    output.Note(SlowLinkHint());
   }
 
   bool passed = false;
@@ -259,7 +276,11 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
       ran = guarded([&] { update = session.Update(options.fast); });
       result.status = window.status();
       passed = ran && update.passed();
-      if (passed) output.Identity(ViewOf(session));
+      if (passed) {
+        output.Identity(ViewOf(session));
+        result.versions = "firmware " + FormatVersion(session.identity().firmware_version) +
+                          " and logic " + FormatVersion(session.identity().logic_version);
+      }
       if (ran && !update.unreadable_file.empty()) {
         result.cause = update.unreadable_file;
       } else if (ran && update.firmware_result == kUpdateFileUnusable) {
@@ -306,6 +327,8 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
       break;
   }
 
+  if (StopRequested()) return interrupted();
+
   // A port that went away in the middle of the command: say so, and where, in place of any
   // other cause; there is no box left to start.
   if (SerialChannel::PortLost()) {
@@ -319,6 +342,7 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
   int started = kNoValidReply;
   bool left = guarded([&] { started = session.StartFirmwareAndClose(); });
   CloseLink();
+  if (StopRequested()) return interrupted();
   if (options.command == CliCommand::kStart) {
     result.status = window.status();
     passed = left && started == 0;

@@ -356,7 +356,7 @@ Examples:
 
 Exit status: 0 the command passed, 1 it failed, 2 bad options or values (nothing was
 sent), 3 the box could not be connected, 4 the Erase question was answered No (nothing
-was erased).
+was erased), 130 stopped by Ctrl-C (the result says what state the box is left in).
 
 Environment: ZELVO_COMn (e.g. ZELVO_COM1=/dev/ttyUSB0) maps a COM name to a device or
 a network port, else the profile's [Ports] section does, otherwise COMn is

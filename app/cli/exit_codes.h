@@ -8,5 +8,6 @@ inline constexpr int kExitFailed = 1;         // connected, but the command did 
 inline constexpr int kExitUsage = 2;          // bad options or values; nothing was sent
 inline constexpr int kExitCannotConnect = 3;  // the box could not be connected
 inline constexpr int kExitDeclined = 4;  // the Erase question was answered No: nothing was changed
+inline constexpr int kExitInterrupted = 130;  // stopped by Ctrl-C (or SIGTERM): the link is closed
 
 }  // namespace zelvo::cli

@@ -8,6 +8,7 @@
 #include "app/cli/progress_board.h"
 #include "app/cli/summary_table.h"
 #include "app/cli/terminal_question.h"
+#include "link/serial_channel.h"
 #include "platform/system/child_processes.h"
 #include "platform/ui/dialog_feedback.h"
 
@@ -41,8 +42,12 @@ class Follower {
   Follower(RunStreams& streams, std::vector<Child>& children)
       : streams_(streams),
         children_(children),
-        board_(streams.out, streams.mode == OutputMode::kTerminal, Ports(children),
-               streams.columns) {}
+        board_(streams.out, streams.mode == OutputMode::kTerminal, Ports(children), streams.columns,
+               streams.rows, streams.elapsed_ms) {}
+
+  // The Erase question was asked here, for all the boxes, and answered so: a child's question,
+  // which its --yes answers, is shown with this answer alone.
+  void AnsweredHere(const std::string& answer) { answered_here_ = answer; }
 
   void Begin() {
     if (streams_.mode != OutputMode::kJson) board_.Begin();
@@ -89,8 +94,14 @@ class Follower {
     } else if (kind == "message") {
       board_.Line(box, MessageLine(JsonString(*event, "caption"), text));
     } else if (kind == "question") {
-      board_.Line(box, MessageLine(JsonString(*event, "caption"), text) + " " +
-                           JsonString(*event, "answer") + " (" + JsonString(*event, "by") + ")");
+      const std::string answer = !answered_here_.empty() ? answered_here_
+                                                         : JsonString(*event, "answer") + " (" +
+                                                               JsonString(*event, "by") + ")";
+      board_.Line(box, MessageLine(JsonString(*event, "caption"), text) + " " + answer);
+    } else if (kind == "connecting") {
+      board_.Status(box, ConnectingText(static_cast<int>(JsonInteger(*event, "attempt", 0)),
+                                        static_cast<int>(JsonInteger(*event, "attempts", 0)),
+                                        static_cast<uint32_t>(JsonInteger(*event, "baud", 0))));
     } else if (kind == "note") {
       board_.Line(box, text);
     }
@@ -102,7 +113,10 @@ class Follower {
   }
 
   void Finished(size_t box) {
-    if (streams_.mode != OutputMode::kJson) board_.Status(box, ResultCell(children_[box].result));
+    if (streams_.mode != OutputMode::kJson) {
+      const BoxResult& r = children_[box].result;
+      board_.Done(box, r.passed, ResultCell(r));
+    }
   }
 
  private:
@@ -115,6 +129,7 @@ class Follower {
   RunStreams& streams_;
   std::vector<Child>& children_;
   ProgressBoard board_;
+  std::string answered_here_;
 };
 
 // Takes the complete lines out of `pending` after `count` new bytes.
@@ -142,6 +157,9 @@ void FillMissingResult(Child& child) {
     int status = child.ending.code;
     if (status != kExitPassed) r.exit_code = status;
     r.cause = "the run ended without a result (exit status " + std::to_string(status) + ")";
+  } else if (child.ending.signal != 0 && StopRequested()) {
+    r.exit_code = kExitInterrupted;
+    r.cause = "interrupted before the box was reached: nothing was written to it";
   } else if (child.ending.signal != 0) {
     r.cause = "the run was ended by signal " + std::to_string(child.ending.signal);
   } else {
@@ -228,8 +246,12 @@ int RunBoxesInParallel(const CliOptions& options, RunStreams& streams, const std
         options.command_name.empty() ? CommandName(options.command) : options.command_name;
   }
   Follower follower(streams, children);
+  if (child_options.yes && !options.yes) follower.AnsweredHere("yes");
   follower.Begin();
   ChildProcesses processes;
+  // Ctrl-C reaches the children from the terminal; a stop request for this process alone
+  // (SIGTERM, or a kill of this process) is passed on to them. Each says how its box is left.
+  processes.WhenInterrupted([] { return StopRequested(); });
   std::vector<size_t> box_of;  // the box of each started process
   for (size_t box = 0; box < children.size(); ++box) {
     Child& child = children[box];
@@ -276,7 +298,7 @@ int RunBoxesInParallel(const CliOptions& options, RunStreams& streams, const std
     FillMissingResult(child);
     results.push_back(child.result);
   }
-  int exit_code = CombinedExitCode(results);
+  int exit_code = StopRequested() ? kExitInterrupted : CombinedExitCode(results);
   if (streams.mode == OutputMode::kJson) {
     int passed = 0;
     for (const BoxResult& r : results) passed += r.passed ? 1 : 0;

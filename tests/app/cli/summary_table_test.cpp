@@ -59,7 +59,7 @@ TEST(CliProgressBoard, OnATerminalEachBoxRewritesItsOwnLineAndMessagesGoAbove) {
   out.str("");
   board.Line(1, "zelvoGDB Setup: Cannot connect to ZELVO loader!");
   EXPECT_EQ(out.str(),
-            "\033[2A\r\033[K/dev/pts/7: zelvoGDB Setup: Cannot connect to ZELVO loader!\n"
+            "\033[2A\r\033[K/dev/pts/7: zelvoGDB Setup: Cannot connect to ZELVO loader!\033[K\n"
             "\r\033[KCOM1        Connecting to ZELVO Loader ...\n"
             "\r\033[K/dev/pts/7  \n");
 }

@@ -99,6 +99,11 @@ class CliProgramTest : public ::testing::Test {
   std::string dir_;
 };
 
+// `out` of the plain lines form without the time in front of each line.
+std::string Untimed(const std::string& out) {
+  return std::regex_replace(out, std::regex(R"((^|\n)\[ *[0-9]+\.[0-9] s\] )"), "$1");
+}
+
 // An S3 data record of four bytes at `address`, with its checksum.
 std::string S3Record(uint32_t address, const std::vector<uint8_t>& data) {
   std::vector<uint8_t> bytes = {static_cast<uint8_t>(4 + data.size() + 1),
@@ -124,13 +129,19 @@ TEST_F(CliProgramTest, InfoShowsTheBoxInPlainLinesWhenStdoutIsNoTerminal) {
   WriteFirmware();
   CliRun run = RunCli({"info", "--port", pty, "--speed", "115200"}, Env());
   EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
-  EXPECT_THAT(run.out, HasSubstr("Connecting to ZELVO Loader ...\n"
-                                 "Connecting to ZELVO Loader passed!\n"));
-  EXPECT_THAT(run.out, HasSubstr("Serial number:  ABCD1234\n"));
-  EXPECT_THAT(run.out, HasSubstr("MAC address:    0A1B2CABCD12\n"));
-  EXPECT_THAT(run.out, HasSubstr("Firmware:       unknown (newest 1.05)\n"));
-  EXPECT_THAT(run.out, HasSubstr("Starting firmware please wait....\n"));
-  EXPECT_THAT(run.out, HasSubstr("info on " + pty + " passed."));
+  EXPECT_THAT(Untimed(run.out), HasSubstr("Connecting to ZELVO Loader ...\n"
+                                          "Connecting to ZELVO Loader ... attempt 1 of 10 at "
+                                          "115200 baud\n"));
+  EXPECT_THAT(Untimed(run.out), ContainsRegex("baud\nConnecting to ZELVO Loader passed!\n"));
+  // Each line carries its time.
+  EXPECT_THAT(run.out,
+              ContainsRegex("^\\[   0\\.[0-9] s\\] Connecting to ZELVO Loader \\.\\.\\.\n"));
+  EXPECT_THAT(run.out, ContainsRegex("\n\\[ +[0-9]+\\.[0-9] s\\] info on "));
+  EXPECT_THAT(Untimed(run.out), HasSubstr("Serial number:  ABCD1234\n"));
+  EXPECT_THAT(Untimed(run.out), HasSubstr("MAC address:    0A1B2CABCD12\n"));
+  EXPECT_THAT(Untimed(run.out), HasSubstr("Firmware:       unknown (newest 1.05)\n"));
+  EXPECT_THAT(Untimed(run.out), HasSubstr("Starting firmware please wait....\n"));
+  EXPECT_THAT(Untimed(run.out), HasSubstr("info on " + pty + " passed."));
   EXPECT_THAT(run.out, Not(HasSubstr("\r"))) << "no redrawing outside a terminal";
 }
 
@@ -204,11 +215,12 @@ TEST_F(CliProgramTest, FastUpdateOnALoaderThatDoesNotTakeLargeBlocksSaysSoAndPas
     if (verify) args.push_back("--verify");
     CliRun run = RunCli(args, Env());
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
-    EXPECT_THAT(run.out, HasSubstr("Firmware: The loader does not take large blocks, programming "
-                                   "record by record ...\nFirmware: Erasing Flash ...\n"));
-    EXPECT_THAT(run.out, HasSubstr("Updating firmware and logic passed!"));
+    EXPECT_THAT(Untimed(run.out),
+                HasSubstr("Firmware: The loader does not take large blocks, programming "
+                          "record by record ...\nFirmware: Erasing Flash ...\n"));
+    EXPECT_THAT(Untimed(run.out), HasSubstr("Updating firmware and logic passed!"));
     if (verify) {
-      EXPECT_THAT(run.out, HasSubstr("Verifying firmware ... passed!"));
+      EXPECT_THAT(Untimed(run.out), HasSubstr("Verifying firmware ... passed!"));
     }
   }
 }
@@ -219,20 +231,22 @@ TEST_F(CliProgramTest, AFailingFlashEraseFailsTheUpdateWithTheDialogsTexts) {
   WriteFirmware();
   CliRun run = RunCli({"update", "--port", pty}, Env());
   EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
-  EXPECT_THAT(run.out, HasSubstr("Firmware: Erasing Flash ... failed!\n"
-                                 "zelvoGDB Setup: Firmware update failed!\n"
-                                 "Updating firmware and logic failed!\n"));
-  EXPECT_THAT(run.out, HasSubstr("update on " + pty +
-                                 " failed (exit status 1): Updating firmware and logic failed!"));
+  EXPECT_THAT(Untimed(run.out), HasSubstr("Firmware: Erasing Flash ... failed!\n"
+                                          "zelvoGDB Setup: Firmware update failed!\n"
+                                          "Updating firmware and logic failed!\n"));
+  EXPECT_THAT(Untimed(run.out),
+              HasSubstr("update on " + pty +
+                        " failed (exit status 1): Updating firmware and logic failed!"));
 }
 
 TEST_F(CliProgramTest, APortThatDoesNotExistCannotConnectAndSaysSo) {
   CliRun run = RunCli({"info", "--port", dir_ + "/no-such-tty"}, Env());
   EXPECT_EQ(run.exit_code, 3);
-  EXPECT_THAT(run.out, HasSubstr("zelvoGDB Setup: Cannot connect to ZELVO loader!\n"
-                                 "Connecting to ZELVO loader failed!\n"));
-  EXPECT_THAT(run.out, HasSubstr("the port does not exist"));
-  EXPECT_THAT(run.out, Not(HasSubstr("Starting firmware"))) << "a failed Connect ends the run";
+  EXPECT_THAT(Untimed(run.out), HasSubstr("zelvoGDB Setup: Cannot connect to ZELVO loader!\n"
+                                          "Connecting to ZELVO loader failed!\n"));
+  EXPECT_THAT(Untimed(run.out), HasSubstr("the port does not exist"));
+  EXPECT_THAT(Untimed(run.out), Not(HasSubstr("Starting firmware")))
+      << "a failed Connect ends the run";
 }
 
 TEST_F(CliProgramTest, APortHeldByAnotherProgramIsNamedAsSuch) {
@@ -252,18 +266,20 @@ TEST_F(CliProgramTest, EraseWithYesErasesAndWithoutATerminalAnswersNo) {
   std::string pty = StartBox(sim);
   CliRun declined = RunCli({"erase", "--port", pty}, Env());
   EXPECT_EQ(declined.exit_code, 4) << "a declined erase has a status of its own";
-  EXPECT_THAT(declined.out, HasSubstr("zelvoGDB Setup: Erase Flash and EPLD? No (no terminal"));
-  EXPECT_THAT(declined.out, Not(HasSubstr("Erasing Flash and EPLD ...")));
-  EXPECT_THAT(declined.out, HasSubstr("nothing was erased"));
+  EXPECT_THAT(Untimed(declined.out),
+              HasSubstr("zelvoGDB Setup: Erase Flash and EPLD? No (no terminal"));
+  EXPECT_THAT(Untimed(declined.out), Not(HasSubstr("Erasing Flash and EPLD ...")));
+  EXPECT_THAT(Untimed(declined.out), HasSubstr("nothing was erased"));
   CliRun declined_all = RunCli({"erase", "--port", pty + "," + dir_ + "/missing"}, Env());
   EXPECT_EQ(declined_all.exit_code, 4) << declined_all.out << declined_all.err;
-  EXPECT_THAT(declined_all.out, HasSubstr("Nothing was erased: the question was answered No."));
+  EXPECT_THAT(Untimed(declined_all.out),
+              HasSubstr("Nothing was erased: the question was answered No."));
 
   CliRun erased = RunCli({"erase", "--port", pty, "--yes"}, Env());
   EXPECT_EQ(erased.exit_code, 0) << erased.out;
-  EXPECT_THAT(erased.out, HasSubstr("Erasing Flash and EPLD ...\n"));
-  EXPECT_THAT(erased.out, HasSubstr("Erasing all flash sectors ...\n"
-                                    "Erasing Flash and EPLD passed!\n"));
+  EXPECT_THAT(Untimed(erased.out), HasSubstr("Erasing Flash and EPLD ...\n"));
+  EXPECT_THAT(Untimed(erased.out), HasSubstr("Erasing all flash sectors ...\n"
+                                             "Erasing Flash and EPLD passed!\n"));
 }
 
 // The flash bytes a zelvo9-sim state file holds from `address` on (0xFF where it says nothing).
@@ -607,8 +623,11 @@ TEST_F(CliProgramTest, OnATerminalTheStatusLineIsRedrawnInPlace) {
   while ((n = read(master, buffer, sizeof buffer)) > 0) screen.append(buffer, n);
   close(master);
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_THAT(screen, HasSubstr("\r\033[KConnecting to ZELVO Loader ...\r\033[K"
-                                "Connecting to ZELVO Loader passed!"));
+  // Connect shows its attempt and the speed it tries, in place, until it has connected.
+  EXPECT_THAT(screen,
+              HasSubstr("\r\033[KConnecting to ZELVO Loader ...\r\033[K"
+                        "Connecting to ZELVO Loader ... attempt 1 of 10 at 9600 baud\r\033[K"
+                        "Connecting to ZELVO Loader passed!"));
 }
 
 TEST_F(CliProgramTest, BadOptionsExitWithTwoAndHelpShowsAnExamplePerCommand) {

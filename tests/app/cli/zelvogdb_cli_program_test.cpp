@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -628,6 +629,49 @@ TEST_F(CliProgramTest, OnATerminalTheStatusLineIsRedrawnInPlace) {
               HasSubstr("\r\033[KConnecting to ZELVO Loader ...\r\033[K"
                         "Connecting to ZELVO Loader ... attempt 1 of 10 at 9600 baud\r\033[K"
                         "Connecting to ZELVO Loader passed!"));
+}
+
+TEST_F(CliProgramTest, CtrlCWhileProgrammingStopsSaysHowTheBoxIsLeftAndFreesThePort) {
+  SimProcess sim;
+  // A slow loader, so that the interrupt comes while the flash is being programmed.
+  std::string pty = StartBox(sim, {"--processing-ms", "40"});
+  WriteFirmware();
+  const auto started = std::chrono::steady_clock::now();
+  CliRun run =
+      RunCli({"update", "--port", pty}, Env(), -1, -1, {"Firmware: Programming Flash ...", SIGINT});
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(run.exit_code, 130) << run.out << run.err;
+  const std::string out = Untimed(run.out);
+  EXPECT_THAT(out, HasSubstr("update on " + pty +
+                             " failed (exit status 130): interrupted while programming the "
+                             "firmware: the box has no valid firmware; run update again"));
+  EXPECT_THAT(out, Not(HasSubstr("Starting firmware"))) << "nothing more is sent";
+  EXPECT_THAT(out, Not(HasSubstr("Updating firmware and logic passed!")));
+  // The whole update would take half a minute at this pace; it stops at once.
+  EXPECT_LT(took, std::chrono::seconds(15));
+
+  // The link was closed: the port opens again, and the box says what the result line said.
+  CliRun info = RunCli({"info", "--port", pty}, Env());
+  EXPECT_EQ(info.exit_code, 0) << info.out << info.err;
+  EXPECT_THAT(Untimed(info.out), HasSubstr("Firmware:       unknown (newest 1.05)\n"));
+}
+
+TEST_F(CliProgramTest, AStopRequestToSeveralBoxesStillListsEveryBox) {
+  SimProcess slow;
+  SimProcess quick;
+  std::string slow_pty = StartBox(slow, {"--processing-ms", "40"});
+  std::string quick_pty = StartBox(quick, {"--rate", "115200"});
+  WriteFirmware();
+  // SIGTERM to the front end alone (no terminal sends it to the boxes' processes): it passes
+  // the request on, and every box, the one that passed included, is in the summary.
+  CliRun run = RunCli({"update", "--port", slow_pty + "," + quick_pty, "--speed", "115200"}, Env(),
+                      -1, -1, {quick_pty + ": passed", SIGTERM});
+  EXPECT_EQ(run.exit_code, 130) << run.out << run.err;
+  const std::string out = Untimed(run.out);
+  EXPECT_THAT(out, ContainsRegex(quick_pty + " +12345678 +passed"));
+  EXPECT_THAT(out, HasSubstr("1 of 2 boxes passed."));
+  EXPECT_THAT(out, HasSubstr("interrupted while"));
+  EXPECT_THAT(out, ContainsRegex("\n" + slow_pty + " +[-0-9]+ +failed"));
 }
 
 TEST_F(CliProgramTest, BadOptionsExitWithTwoAndHelpShowsAnExamplePerCommand) {

@@ -85,8 +85,7 @@ std::string LineTime(uint32_t ms) {
 }
 
 std::string SlowLinkHint() {
-  return "Hint: the link runs at 9600 baud; --speed 115200 makes an update about ten times "
-         "faster.";
+  return "Hint: the link runs at 9600 baud: --speed 115200 is faster.";
 }
 
 std::string ConnectingText(int attempt, int attempts, uint32_t rate) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "app/cli/json_text.h"
 #include "app/document/settings_document.h"
@@ -672,6 +674,100 @@ TEST_F(CliProgramTest, AStopRequestToSeveralBoxesStillListsEveryBox) {
   EXPECT_THAT(out, HasSubstr("1 of 2 boxes passed."));
   EXPECT_THAT(out, HasSubstr("interrupted while"));
   EXPECT_THAT(out, ContainsRegex("\n" + slow_pty + " +[-0-9]+ +failed"));
+}
+
+// A terminal of `columns` for a run: what the program draws on it is read while it runs.
+class TerminalOfWidth {
+ public:
+  explicit TerminalOfWidth(int columns) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    terminal_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = 24;
+    ioctl(terminal_, TIOCSWINSZ, &size);
+    reader_ = std::thread([this] {
+      char buffer[4096];
+      for (ssize_t n; (n = read(master_, buffer, sizeof buffer)) > 0;) screen_.append(buffer, n);
+    });
+  }
+  ~TerminalOfWidth() { Screen(); }
+  int terminal() const { return terminal_; }
+  // Everything drawn, once the program has ended: the reader stops when the terminal closes.
+  const std::string& Screen() {
+    if (terminal_ >= 0) close(terminal_);
+    terminal_ = -1;
+    if (reader_.joinable()) reader_.join();
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+    return screen_;
+  }
+
+ private:
+  int master_ = -1;
+  int terminal_ = -1;
+  std::thread reader_;
+  std::string screen_;
+};
+
+// Each line that `screen` redraws in place ("\r\033[K" and its text up to the next carriage
+// return or line end), without the cursor movements around it.
+std::vector<std::string> Redraws(const std::string& screen) {
+  std::vector<std::string> lines;
+  const std::string start = "\r\033[K";
+  for (size_t at = screen.find(start); at != std::string::npos; at = screen.find(start, at + 1)) {
+    size_t from = at + start.size();
+    size_t end = screen.find_first_of("\r\n", from);
+    std::string line = screen.substr(from, end == std::string::npos ? end : end - from);
+    lines.push_back(std::regex_replace(line, std::regex("\033\\[[0-9]*[A-Z]"), ""));
+  }
+  return lines;
+}
+
+TEST_F(CliProgramTest, At60ColumnsEveryRedrawFitsWithItsBarWholeAndTheSlowLinkGetsAHint) {
+  SimProcess sim;
+  std::string pty = StartBox(sim, {"--processing-ms", "10"});
+  WriteFirmware();
+  TerminalOfWidth terminal(60);
+  CliRun run = RunCli({"update", "--port", pty}, Env(), -1, terminal.terminal());
+  const std::string& screen = terminal.Screen();
+  EXPECT_EQ(run.exit_code, 0) << screen;
+  size_t bars = 0;
+  for (const std::string& piece : Redraws(screen)) {
+    EXPECT_LT(piece.size(), 60u) << piece;
+    if (piece.find(" [") != std::string::npos) {
+      ++bars;
+      EXPECT_THAT(piece, ContainsRegex("\\[[#.]+\\]( |$)")) << "a bar that lost its end: " << piece;
+    }
+  }
+  EXPECT_GT(bars, 10u) << screen;
+  EXPECT_THAT(screen, HasSubstr("Hint: the link runs at 9600 baud: --speed 115200 is faster."));
+  EXPECT_THAT(screen, ContainsRegex("update on /dev/pts/[0-9]+ passed\\. Time [0-9]+\\.[0-9] s\\. "
+                                    "The box now has firmware 1\\.05 and logic unknown\\."));
+}
+
+TEST_F(CliProgramTest, EraseOnSeveralBoxesAskedOnATerminalShowsTheAnswerAsGiven) {
+  SimProcess first;
+  SimProcess second;
+  std::string first_pty = StartBox(first, {"--rate", "115200"});
+  std::string second_pty = StartBox(second, {"--rate", "115200"});
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  int keyboard = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(keyboard, 0);
+  ASSERT_EQ(write(master, "y\n", 2), 2);
+  CliRun run = RunCli({"erase", "--port", first_pty + "," + second_pty, "--speed", "115200"}, Env(),
+                      keyboard);
+  close(keyboard);
+  close(master);
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  const std::string out = Untimed(run.out);
+  EXPECT_THAT(out, HasSubstr(first_pty + ": zelvoGDB Setup: Erase Flash and EPLD? yes\n"));
+  EXPECT_THAT(out, HasSubstr(second_pty + ": zelvoGDB Setup: Erase Flash and EPLD? yes\n"));
+  EXPECT_THAT(out, Not(HasSubstr("(--yes)"))) << "the user answered, not --yes";
 }
 
 TEST_F(CliProgramTest, BadOptionsExitWithTwoAndHelpShowsAnExamplePerCommand) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "app/cli/answer_file.h"
 #include "app/cli/exit_codes.h"
 #include "app/cli/interrupt_report.h"
 #include "app/cli/port_listing.h"
@@ -175,8 +176,16 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
 
   TerminalQuestion question(options.yes, streams.stdin_is_terminal, streams.in,
                             streams.mode == OutputMode::kJson ? streams.err : streams.out);
-  TerminalDialogWindow window(output,
-                              [&question](const std::string& text) { return question.Ask(text); });
+  TerminalDialogWindow window(output, [&](const std::string& text) {
+    if (options.answer_file.empty()) return question.Ask(text);
+    // One of several boxes: the front end that runs them all asks, once the box is connected.
+    QuestionReply reply;
+    reply.answer = AwaitAnswerFile(options.answer_file, kAnswerWaitMs, StopRequested)
+                       ? platform::MessageAnswer::kYes
+                       : platform::MessageAnswer::kNo;
+    reply.how = "asked once for all the boxes";
+    return reply;
+  });
 
   BoxSession session(window);
   session.SetConnectProgress([&output](const ConnectProgress& progress) {

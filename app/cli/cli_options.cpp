@@ -45,8 +45,9 @@ std::string PortKey(const std::string& port) {
   return index ? "COM" + std::to_string(*index + 1) : port;
 }
 
-const char* const kValueOptions[] = {"--port", "--speed",   "--settings",    "--ip",
-                                     "--mask", "--gateway", "--config-host", "--config-file"};
+const char* const kValueOptions[] = {"--port",        "--speed",       "--settings",
+                                     "--ip",          "--mask",        "--gateway",
+                                     "--config-host", "--config-file", "--answer-file"};
 const char* const kFlagOptions[] = {"--yes", "--verify", "--fast", "--json", "--trace", "--help"};
 
 bool IsOneOf(const std::string& name, const auto& names) {
@@ -250,6 +251,8 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
       if (name == "--config-host") options.config_host_ip_address = *value;
     } else if (name == "--config-file") {
       options.config_file_name = *value;
+    } else if (name == "--answer-file") {
+      options.answer_file = *value;
     }
   }
 
@@ -262,6 +265,9 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
   if (!have_command) return Error("no command given");
   if (options.yes && options.command != CliCommand::kErase) {
     return Error("--yes belongs to the erase command only");
+  }
+  if (!options.answer_file.empty() && options.command != CliCommand::kErase) {
+    return Error("--answer-file belongs to the erase command only");
   }
   if (options.verify && options.command != CliCommand::kUpdate) {
     return Error("--verify belongs to the update command only");

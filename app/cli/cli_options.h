@@ -31,6 +31,9 @@ struct CliOptions {
   bool fast = false;    // update: program the firmware in blocks of up to 1488 bytes
   bool json = false;    // one JSON object per line on stdout
   bool trace = false;   // every write and received frame on stderr
+  // erase, for one box of several: the front end asks once for all and writes the answer into
+  // this file (answer_file.h); not for users, so not in the help.
+  std::string answer_file;
 };
 
 enum class CliParseOutcome { kRun, kHelp, kError };

@@ -1,8 +1,11 @@
 #include "app/cli/parallel_run.h"
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
+#include "app/cli/answer_file.h"
 #include "app/cli/exit_codes.h"
 #include "app/cli/json_text.h"
 #include "app/cli/progress_board.h"
@@ -29,6 +32,7 @@ struct Child {
   Clock::time_point started;
   ChildProcesses::Ending ending;
   std::string spawn_error;
+  bool identified = false;  // its identity has come: connected, serial number known
 };
 
 uint32_t MillisecondsSince(Clock::time_point start) {
@@ -48,6 +52,11 @@ class Follower {
   // The Erase question was asked here, for all the boxes, and answered so: a child's question,
   // which its --yes answers, is shown with this answer alone.
   void AnsweredHere(const std::string& answer) { answered_here_ = answer; }
+
+  // Draws the block again below what was written meanwhile (a question and its answer).
+  void Restart() {
+    if (streams_.mode != OutputMode::kJson) board_.Restart();
+  }
 
   void Begin() {
     if (streams_.mode != OutputMode::kJson) board_.Begin();
@@ -86,6 +95,7 @@ class Follower {
     }
     if (kind == "identity") {
       children_[box].result.serial_number = JsonString(*event, "serial_number");
+      children_[box].identified = true;
       return;
     }
     if (streams_.mode == OutputMode::kJson) return;
@@ -167,6 +177,61 @@ void FillMissingResult(Child& child) {
   }
 }
 
+// Every box has connected (its identity came) or ended: the question can be asked.
+bool AllReady(const std::vector<Child>& children) {
+  for (const Child& c : children) {
+    if (!c.identified && !c.have_result && c.open_streams > 0) return false;
+  }
+  return true;
+}
+
+// Erase on several boxes: names each box by its serial number, then asks once for all of them.
+// The answer is written for the boxes' processes, which wait for it; true for Yes.
+bool AskOnceForAll(const std::vector<Child>& children, RunStreams& streams, CliOutput& own,
+                   const std::string& answer_path) {
+  size_t connected = 0;
+  std::string list;
+  for (const Child& c : children) {
+    list += "\n  " + c.port + "  ";
+    if (c.identified) {
+      ++connected;
+      list += "serial number " + c.result.serial_number;
+    } else {
+      list += "not connected";
+    }
+  }
+  bool yes = false;
+  if (connected > 0) {
+    own.Note("Erasing " + std::to_string(connected) + " of " + std::to_string(children.size()) +
+             (children.size() == 1 ? " box:" : " boxes:") + list);
+    TerminalQuestion question(false, streams.stdin_is_terminal, streams.in,
+                              streams.mode == OutputMode::kJson ? streams.err : streams.out);
+    const std::string text = "Erase Flash and EPLD?";
+    QuestionReply reply = question.Ask(text);
+    if (!reply.asked_on_terminal || streams.mode == OutputMode::kJson) {
+      own.Question(text, platform::kApplicationTitle, reply.answer, reply.how);
+    }
+    yes = reply.answer == platform::MessageAnswer::kYes;
+  }
+  // A box waits for the file until its deadline: when it cannot be written, say so.
+  if (!WriteAnswerFile(answer_path, yes)) {
+    streams.err << "zelvogdb-cli: cannot write " << answer_path << ": the boxes take No\n";
+    return false;
+  }
+  return yes;
+}
+
+// Removes the answer file when the run ends.
+struct AnswerFileRemover {
+  std::string path;
+  ~AnswerFileRemover() {
+    if (path.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    std::filesystem::remove(path + ".part", ignored);
+  }
+};
+
 }  // namespace
 
 std::vector<std::string> ChildArguments(const CliOptions& options, const std::string& port) {
@@ -182,6 +247,7 @@ std::vector<std::string> ChildArguments(const CliOptions& options, const std::st
   }
   if (options.config_file_name) args.push_back("--config-file=" + *options.config_file_name);
   if (options.yes) args.push_back("--yes");
+  if (!options.answer_file.empty()) args.push_back("--answer-file=" + options.answer_file);
   if (options.verify) args.push_back("--verify");
   if (options.fast) args.push_back("--fast");
   if (options.trace) args.push_back("--trace");
@@ -208,32 +274,16 @@ int RunBoxesInParallel(const CliOptions& options, RunStreams& streams, const std
     return kExitUsage;
   }
 
-  if (options.command == CliCommand::kErase && !options.yes) {
-    std::string ports;
-    for (const std::string& p : options.ports) ports += (ports.empty() ? "" : ", ") + p;
-    own.Note("Erasing " + std::to_string(options.ports.size()) + " boxes: " + ports);
-    TerminalQuestion question(false, streams.stdin_is_terminal, streams.in,
-                              streams.mode == OutputMode::kJson ? streams.err : streams.out);
-    const std::string text = "Erase Flash and EPLD?";
-    QuestionReply reply = question.Ask(text);
-    if (!reply.asked_on_terminal || streams.mode == OutputMode::kJson) {
-      own.Question(text, platform::kApplicationTitle, reply.answer, reply.how);
-    }
-    if (reply.answer != platform::MessageAnswer::kYes) {
-      own.Note("Nothing was erased: the question was answered No.");
-      if (streams.mode == OutputMode::kJson) {
-        streams.out << JsonLine()
-                           .Add("event", "summary")
-                           .Add("boxes", static_cast<int>(options.ports.size()))
-                           .Add("passed", 0)
-                           .Add("exit_code", kExitDeclined)
-                           .Text()
-                    << '\n';
-      }
-      return kExitDeclined;
-    }
-    child_options.yes = true;
+  // Erase without --yes: every box connects first and names its serial number; then the
+  // question is asked once, below, and its answer reaches the boxes through a file.
+  const bool ask_here = options.command == CliCommand::kErase && !options.yes;
+  AnswerFileRemover answer_file;
+  if (ask_here) {
+    answer_file.path = NewAnswerFilePath();
+    child_options.answer_file = answer_file.path;
   }
+  bool asked = false;
+  bool declined = false;
   if (options.command == CliCommand::kTransmit) {
     own.Note("Every box gets the same network values, its box IP address included.");
   }
@@ -246,7 +296,6 @@ int RunBoxesInParallel(const CliOptions& options, RunStreams& streams, const std
         options.command_name.empty() ? CommandName(options.command) : options.command_name;
   }
   Follower follower(streams, children);
-  if (child_options.yes && !options.yes) follower.AnsweredHere("yes");
   follower.Begin();
   ChildProcesses processes;
   // Ctrl-C reaches the children from the terminal; a stop request for this process alone
@@ -266,6 +315,14 @@ int RunBoxesInParallel(const CliOptions& options, RunStreams& streams, const std
     child.open_streams = 2;
   }
 
+  // The Erase question, once every box has connected or ended.
+  auto ask_when_ready = [&] {
+    if (!ask_here || asked || !AllReady(children)) return;
+    asked = true;
+    declined = !AskOnceForAll(children, streams, own, answer_file.path);
+    follower.AnsweredHere(declined ? "no" : "yes");
+    follower.Restart();
+  };
   ChildProcesses::Output output;
   while (processes.Next(output)) {
     const size_t box = box_of[output.child];
@@ -280,6 +337,7 @@ int RunBoxesInParallel(const CliOptions& options, RunStreams& streams, const std
     };
     if (!output.ended) {
       TakeLines(child.pending[s], output.bytes.data(), output.bytes.size(), on_line);
+      ask_when_ready();
       continue;
     }
     // The end of this stream: a last line without its line end still counts.
@@ -291,6 +349,7 @@ int RunBoxesInParallel(const CliOptions& options, RunStreams& streams, const std
       FillMissingResult(child);
       follower.Finished(box);
     }
+    ask_when_ready();
   }
 
   std::vector<BoxResult> results;
@@ -299,6 +358,10 @@ int RunBoxesInParallel(const CliOptions& options, RunStreams& streams, const std
     results.push_back(child.result);
   }
   int exit_code = StopRequested() ? kExitInterrupted : CombinedExitCode(results);
+  if (declined && exit_code != kExitInterrupted) {
+    own.Note("Nothing was erased: the question was answered No.");
+    exit_code = kExitDeclined;
+  }
   if (streams.mode == OutputMode::kJson) {
     int passed = 0;
     for (const BoxResult& r : results) passed += r.passed ? 1 : 0;

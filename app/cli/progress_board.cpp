@@ -62,6 +62,11 @@ void ProgressBoard::Begin() {
   out_.flush();
 }
 
+void ProgressBoard::Restart() {
+  begun_ = false;
+  Begin();
+}
+
 void ProgressBoard::Plain(size_t box, const std::string& text) {
   if (text.empty() || text == last_lines_[box]) return;
   last_lines_[box] = text;

@@ -26,6 +26,8 @@ class ProgressBoard {
 
   // Draws the block (terminal only): each box's line with no text yet.
   void Begin();
+  // Draws the block afresh below the cursor, after output that did not go through the board.
+  void Restart();
   void Status(size_t box, const std::string& text);
   // A box's run has ended, with `text` as its result.
   void Done(size_t box, bool passed, const std::string& text);

@@ -747,11 +747,11 @@ TEST_F(CliProgramTest, At60ColumnsEveryRedrawFitsWithItsBarWholeAndTheSlowLinkGe
                                     "The box now has firmware 1\\.05 and logic unknown\\."));
 }
 
-TEST_F(CliProgramTest, EraseOnSeveralBoxesAskedOnATerminalShowsTheAnswerAsGiven) {
+TEST_F(CliProgramTest, EraseOnSeveralBoxesConnectsNamesEachBoxThenAsksOnceAndShowsTheAnswer) {
   SimProcess first;
   SimProcess second;
-  std::string first_pty = StartBox(first, {"--rate", "115200"});
-  std::string second_pty = StartBox(second, {"--rate", "115200"});
+  std::string first_pty = StartBox(first, {"--rate", "115200", "--serial", "AAAA1111"});
+  std::string second_pty = StartBox(second, {"--rate", "115200", "--serial", "BBBB2222"});
   int master = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
   ASSERT_EQ(grantpt(master), 0);
@@ -768,6 +768,17 @@ TEST_F(CliProgramTest, EraseOnSeveralBoxesAskedOnATerminalShowsTheAnswerAsGiven)
   EXPECT_THAT(out, HasSubstr(first_pty + ": zelvoGDB Setup: Erase Flash and EPLD? yes\n"));
   EXPECT_THAT(out, HasSubstr(second_pty + ": zelvoGDB Setup: Erase Flash and EPLD? yes\n"));
   EXPECT_THAT(out, Not(HasSubstr("(--yes)"))) << "the user answered, not --yes";
+  // Both boxes connected and named before the one question; erasing only after it.
+  const size_t named =
+      out.find("Erasing 2 of 2 boxes:\n  " + first_pty + "  serial number AAAA1111\n  " +
+               second_pty + "  serial number BBBB2222\n");
+  const size_t asked = out.find("Erase Flash and EPLD? [y/N] ");
+  const size_t erasing = out.find("Erasing Flash and EPLD ...");
+  ASSERT_NE(named, std::string::npos) << out;
+  ASSERT_NE(asked, std::string::npos) << out;
+  EXPECT_LT(named, asked);
+  EXPECT_LT(asked, erasing);
+  EXPECT_EQ(out.find("Erase Flash and EPLD? [y/N] ", asked + 1), std::string::npos) << "asked once";
 }
 
 TEST_F(CliProgramTest, BadOptionsExitWithTwoAndHelpShowsAnExamplePerCommand) {

@@ -6,11 +6,11 @@ std::string InterruptedCause(SessionStage stage, const std::string& command) {
   std::string again = "run " + command + " again";
   switch (stage) {
     case SessionStage::kNone:
-      return "interrupted: the box is as the command left it";
+      return "interrupted between steps: every step begun had come to its end";
     case SessionStage::kConnecting:
-      return "interrupted while connecting: nothing was written to the box";
+      return "interrupted while connecting: the box is unchanged";
     case SessionStage::kReadingIdentity:
-      return "interrupted while reading the box's versions: nothing was written to the box";
+      return "interrupted while reading the box's versions: the box is unchanged";
     case SessionStage::kWritingFirmware:
       return "interrupted while programming the firmware: the box has no valid firmware; " + again;
     case SessionStage::kWritingLogic:

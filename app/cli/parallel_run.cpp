@@ -167,9 +167,13 @@ void FillMissingResult(Child& child) {
     int status = child.ending.code;
     if (status != kExitPassed) r.exit_code = status;
     r.cause = "the run ended without a result (exit status " + std::to_string(status) + ")";
+  } else if (child.ending.signal != 0 && StopRequested() && !child.identified) {
+    r.exit_code = kExitInterrupted;
+    r.cause = "interrupted before the box was connected: the box is unchanged";
   } else if (child.ending.signal != 0 && StopRequested()) {
     r.exit_code = kExitInterrupted;
-    r.cause = "interrupted before the box was reached: nothing was written to it";
+    r.cause = "ended by signal " + std::to_string(child.ending.signal) +
+              " after the interrupt, in the middle of the command: the box's state is unknown";
   } else if (child.ending.signal != 0) {
     r.cause = "the run was ended by signal " + std::to_string(child.ending.signal);
   } else {

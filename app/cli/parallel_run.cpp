@@ -1,5 +1,6 @@
 #include "app/cli/parallel_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -194,9 +195,11 @@ bool AllReady(const std::vector<Child>& children) {
 bool AskOnceForAll(const std::vector<Child>& children, RunStreams& streams, CliOutput& own,
                    const std::string& answer_path) {
   size_t connected = 0;
+  size_t width = 0;
+  for (const Child& c : children) width = std::max(width, c.port.size());
   std::string list;
   for (const Child& c : children) {
-    list += "\n  " + c.port + "  ";
+    list += "\n  " + c.port + std::string(width - c.port.size(), ' ') + "  ";
     if (c.identified) {
       ++connected;
       list += "serial number " + c.result.serial_number;

@@ -769,9 +769,14 @@ TEST_F(CliProgramTest, EraseOnSeveralBoxesConnectsNamesEachBoxThenAsksOnceAndSho
   EXPECT_THAT(out, HasSubstr(second_pty + ": zelvoGDB Setup: Erase Flash and EPLD? yes\n"));
   EXPECT_THAT(out, Not(HasSubstr("(--yes)"))) << "the user answered, not --yes";
   // Both boxes connected and named before the one question; erasing only after it.
-  const size_t named =
-      out.find("Erasing 2 of 2 boxes:\n  " + first_pty + "  serial number AAAA1111\n  " +
-               second_pty + "  serial number BBBB2222\n");
+  // The ports are padded to one width: /dev/pts/9 and /dev/pts/10 may come together.
+  const std::regex named_pattern("Erasing 2 of 2 boxes:\n  " + first_pty +
+                                 " *  serial number AAAA1111\n  " + second_pty +
+                                 " *  serial number BBBB2222\n");
+  std::smatch named_match;
+  const size_t named = std::regex_search(out, named_match, named_pattern)
+                           ? static_cast<size_t>(named_match.position(0))
+                           : std::string::npos;
   const size_t asked = out.find("Erase Flash and EPLD? [y/N] ");
   const size_t erasing = out.find("Erasing Flash and EPLD ...");
   ASSERT_NE(named, std::string::npos) << out;

@@ -17,7 +17,8 @@ constexpr int kSetSpeedReplyLength = 7;
 uint8_t handshake_reply[kFrameCapacity];
 
 // One ping try at `rate`: rate, wake-up bytes, pause, ping, reply of exactly 3 bytes.
-bool PingTry(uint32_t rate) {
+bool PingTry(uint32_t rate, const std::function<void(uint32_t)>& on_try) {
+  if (on_try) on_try(rate);
   bool ok = SerialChannel::SetRate(rate) == 0;
   if (ok) ok = SerialChannel::Write(kWakeUp, sizeof kWakeUp) == 0;
   BusyWait(kPauseMs);
@@ -26,15 +27,15 @@ bool PingTry(uint32_t rate) {
   return ReceiveFrame(handshake_reply, kFrameCapacity, kHandshakeTimeoutMs) == kPingReplyLength;
 }
 
-int Handshake(uint32_t rate) {
+int Handshake(uint32_t rate, const std::function<void(uint32_t)>& on_try) {
   int top = 4;
   if (SerialChannel::SetRate(SpeedTable[4]) != 0) top = 3;
   if (rate > SpeedTable[top]) rate = SpeedTable[top];
 
-  if (PingTry(rate)) return 0;
+  if (PingTry(rate, on_try)) return 0;
 
   bool found = false;
-  for (int i = 0; i <= top && !found; ++i) found = PingTry(SpeedTable[i]);
+  for (int i = 0; i <= top && !found; ++i) found = PingTry(SpeedTable[i], on_try);
   if (!found) return kNoValidReply;
 
   const uint8_t set_speed[] = {0x00,
@@ -63,9 +64,14 @@ int Handshake(uint32_t rate) {
 }  // namespace
 
 int ConnectChannel(const std::string& name, uint32_t rate) {
+  return ConnectChannel(name, rate, nullptr);
+}
+
+int ConnectChannel(const std::string& name, uint32_t rate,
+                   const std::function<void(uint32_t rate)>& on_try) {
   int rc = SerialChannel::Open(name);
   if (rc != 0) return rc;
-  rc = Handshake(rate);
+  rc = Handshake(rate, on_try);
   if (rc != 0) {
     SerialChannel::ClosePort();
     return rc;

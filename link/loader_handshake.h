@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace zelvo {
@@ -12,6 +13,9 @@ inline constexpr int kFinalPingFailed = 3;
 // that it still answers. 0 (connected, exchange reset), kPortUnavailable, kNoValidReply or
 // kFinalPingFailed; on failure the port is closed again.
 int ConnectChannel(const std::string& name, uint32_t rate);
+// The same, telling `on_try` each rate at which the loader is pinged, before the ping.
+int ConnectChannel(const std::string& name, uint32_t rate,
+                   const std::function<void(uint32_t rate)>& on_try);
 
 // ConnectChannel with the port name of portIndex and the rate of speedIndex.
 int OpenLoaderLink(int portIndex, int speedIndex);

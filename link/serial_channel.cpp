@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "link/line_trace.h"
 #include "platform/serial/port_names.h"
@@ -23,6 +24,11 @@ struct ChannelState {
 ChannelState& Channel() {
   static ChannelState state;
   return state;
+}
+
+std::function<bool()>& StopCheck() {
+  static std::function<bool()> check;
+  return check;
 }
 
 // Longest single sleep of a busy wait, so that a wait never overshoots by much.
@@ -67,7 +73,7 @@ int SetRate(uint32_t rate) {
 
 int Write(const uint8_t* bytes, size_t count) {
   ChannelState& ch = Channel();
-  if (!ch.port) return kWriteFailed;
+  if (!ch.port || StopRequested()) return kWriteFailed;
   TraceLine(LineTraceEvent::Kind::kWrite, bytes, count, 0);
   long written = ch.port->Write(bytes, count);
   if (written < 0) {
@@ -88,7 +94,7 @@ int ReadByte(uint32_t timeoutMs, uint8_t& byte) {
       ch.lost = true;
       return kPortFailed;
     }
-    if (platform::TickCount() - start > timeoutMs) return kReadTimeout;
+    if (platform::TickCount() - start > timeoutMs || StopRequested()) return kReadTimeout;
     if (ch.port->ReadOne(byte) == Read::kByte) return 0;
   }
 }
@@ -122,6 +128,15 @@ const std::string& LastOpenDetail() {
 
 }  // namespace SerialChannel
 
+void SetStopCheck(std::function<bool()> check) {
+  StopCheck() = std::move(check);
+}
+
+bool StopRequested() {
+  const std::function<bool()>& check = StopCheck();
+  return check && check();
+}
+
 void CloseLink() {
   ChannelState& ch = Channel();
   if (ch.open_flag != 0) {
@@ -136,7 +151,7 @@ void BusyWait(uint32_t ms) {
   uint32_t start = ticks.Now();
   for (;;) {
     uint32_t elapsed = ticks.Now() - start;
-    if (elapsed >= ms) return;
+    if (elapsed >= ms || StopRequested()) return;
     uint32_t left = ms - elapsed;
     ticks.Sleep(left < kBusyWaitSliceMs ? left : kBusyWaitSliceMs);
   }

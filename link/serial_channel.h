@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/serial/serial_device.h"
@@ -56,6 +57,13 @@ platform::OpenError LastOpenError();
 const std::string& LastOpenDetail();
 
 }  // namespace SerialChannel
+
+// A question the link asks while it waits: whether the process has been told to stop (the user
+// pressed Ctrl-C). While it answers true, nothing more is written to the box (kWriteFailed), a
+// read ends at once (kReadTimeout) and busy waits return early, so that any command comes to its
+// end within a read granularity. Process-wide, like the line tracer; nullptr for none.
+void SetStopCheck(std::function<bool()> check);
+bool StopRequested();
 
 // Ends a connection: closes the port and clears the open flag when the flag is set. Safe to
 // call at any time, any number of times.

@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "app/cli/answer_file.h"
 #include "app/cli/exit_codes.h"
+#include "app/cli/interrupt_report.h"
 #include "app/cli/lab_run.h"
 #include "app/cli/port_listing.h"
 #include "app/cli/terminal_dialog_window.h"
@@ -184,10 +186,21 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
 
   TerminalQuestion question(options.yes, streams.stdin_is_terminal, streams.in,
                             streams.mode == OutputMode::kJson ? streams.err : streams.out);
-  TerminalDialogWindow window(output,
-                              [&question](const std::string& text) { return question.Ask(text); });
+  TerminalDialogWindow window(output, [&](const std::string& text) {
+    if (options.answer_file.empty()) return question.Ask(text);
+    // One of several boxes: the front end that runs them all asks, once the box is connected.
+    QuestionReply reply;
+    reply.answer = AwaitAnswerFile(options.answer_file, kAnswerWaitMs, StopRequested)
+                       ? platform::MessageAnswer::kYes
+                       : platform::MessageAnswer::kNo;
+    reply.how = "asked once for all the boxes";
+    return reply;
+  });
 
   BoxSession session(window);
+  session.SetConnectProgress([&output](const ConnectProgress& progress) {
+    output.Connecting(progress.attempt, progress.attempts, progress.rate);
+  });
   // As the dialog opens: its status line cleared, the newest update files looked up.
   window.Status().SetText("");
   session.LookUpNewestVersions();
@@ -233,8 +246,18 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
     }
   };
 
+  // Ctrl-C: the link has stopped writing and waiting; say what was cut short and how the box is
+  // left, with the link closed and nothing more sent.
+  auto interrupted = [&] {
+    CloseLink();
+    result.status = window.status();
+    result.cause = InterruptedCause(session.stage(), result.command);
+    return finish(kExitInterrupted);
+  };
+
   ConnectOutcome connect;
   bool ran = guarded([&] { connect = session.Connect(*port, values.speed_index, false); });
+  if (StopRequested()) return interrupted();
   if (!connect.connected()) {
     CloseLink();
     if (!ran) return finish(kExitFailed);
@@ -262,6 +285,9 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
   if (streams.mode == OutputMode::kJson && newest.firmware == 0 && newest.logic == 0) {
     output.Note("No " + NoUpdateFilesText());
   }
+  if (options.command == CliCommand::kUpdate && SerialChannel::CurrentRate() == SpeedTable[0]) {
+    output.Note(SlowLinkHint());
+  }
 
   bool passed = false;
   bool declined = false;
@@ -280,7 +306,11 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
       if (ran) history.Updated(update, session);
       result.status = window.status();
       passed = ran && update.passed();
-      if (passed) output.Identity(ViewOf(session));
+      if (passed) {
+        output.Identity(ViewOf(session));
+        result.versions = "firmware " + FormatVersion(session.identity().firmware_version) +
+                          " and logic " + FormatVersion(session.identity().logic_version);
+      }
       if (ran && !update.unreadable_file.empty()) {
         result.cause = update.unreadable_file;
       } else if (ran && update.firmware_result == kUpdateFileUnusable) {
@@ -329,6 +359,8 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
       break;
   }
 
+  if (StopRequested()) return interrupted();
+
   // A port that went away in the middle of the command: say so, and where, in place of any
   // other cause; there is no box left to start.
   if (SerialChannel::PortLost()) {
@@ -342,6 +374,7 @@ int RunBox(const CliOptions& options, RunStreams& streams) {
   int started = kNoValidReply;
   bool left = guarded([&] { started = session.StartFirmwareAndClose(); });
   CloseLink();
+  if (StopRequested()) return interrupted();
   if (options.command == CliCommand::kStart) {
     result.status = window.status();
     passed = left && started == 0;

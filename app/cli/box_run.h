@@ -21,6 +21,7 @@ struct RunStreams {
   bool stdin_is_terminal = false;        // questions can be asked
   std::function<uint32_t()> elapsed_ms;  // time since the program started
   platform::ComPortMap com_ports;        // what COM1 to COM19 open (the profile's mapping)
+  int rows = 0;                          // the terminal's height, 0 when unknown
 };
 
 // Runs one command on one box (the options' first port, or the settings document's COM port)

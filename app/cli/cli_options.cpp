@@ -50,7 +50,7 @@ std::string PortKey(const std::string& port) {
 
 const char* const kValueOptions[] = {
     "--port",        "--speed", "--settings",      "--ip",  "--mask", "--gateway", "--config-host",
-    "--config-file", "--boxes", "--expect-serial", "--log", "--name", "--serial"};
+    "--config-file", "--boxes", "--expect-serial", "--log", "--name", "--serial",  "--answer-file"};
 const char* const kFlagOptions[] = {"--yes",   "--verify", "--fast",   "--json",
                                     "--trace", "--help",   "--same-ip"};
 
@@ -263,6 +263,8 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
       if (name == "--config-host") options.config_host_ip_address = *value;
     } else if (name == "--config-file") {
       options.config_file_name = *value;
+    } else if (name == "--answer-file") {
+      options.answer_file = *value;
     } else if (std::string error = TakeLabOption(name, *value, options); !error.empty()) {
       return Error(error);
     }
@@ -277,6 +279,9 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
   if (!have_command) return Error("no command given");
   if (options.yes && options.command != CliCommand::kErase) {
     return Error("--yes belongs to the erase command only");
+  }
+  if (!options.answer_file.empty() && options.command != CliCommand::kErase) {
+    return Error("--answer-file belongs to the erase command only");
   }
   if (options.verify && options.command != CliCommand::kUpdate) {
     return Error("--verify belongs to the update command only");
@@ -394,7 +399,8 @@ Examples:
 
 Exit status: 0 the command passed, 1 it failed, 2 bad options or values (nothing was
 sent), 3 the box could not be connected, 4 the Erase question was answered No (nothing
-was erased), 5 the box's serial number was not the expected one (nothing was written).
+was erased), 5 the box's serial number was not the expected one (nothing was written),
+130 stopped by Ctrl-C (the result says what state the box is left in).
 
 Environment: ZELVO_COMn (e.g. ZELVO_COM1=/dev/ttyUSB0) maps a COM name to a device or
 a network port, else the profile's [Ports] section does, otherwise COMn is

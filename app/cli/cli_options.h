@@ -38,6 +38,9 @@ struct CliOptions {
   std::string box_name;                      // the box's name in the history
   std::string history_serial;                // history: only this box's entries
   bool same_ip = false;  // transmit to several ports: every box gets the same box IP address
+  // erase, for one box of several: the front end asks once for all and writes the answer into
+  // this file (answer_file.h); not for users, so not in the help.
+  std::string answer_file;
 };
 
 enum class CliParseOutcome { kRun, kHelp, kError };

@@ -1,5 +1,6 @@
 #include "app/cli/cli_output.h"
 
+#include <cstdio>
 #include <utility>
 
 #include "app/cli/json_text.h"
@@ -69,14 +70,44 @@ std::string MessageLine(const std::string& caption, const std::string& text) {
   return caption + ": " + text;
 }
 
+std::string SecondsText(uint32_t ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%u.%u s", static_cast<unsigned>(ms / 1000),
+                static_cast<unsigned>(ms % 1000 / 100));
+  return text;
+}
+
+std::string LineTime(uint32_t ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "[%4u.%u s] ", static_cast<unsigned>(ms / 1000),
+                static_cast<unsigned>(ms % 1000 / 100));
+  return text;
+}
+
+std::string SlowLinkHint() {
+  return "Hint: the link runs at 9600 baud: --speed 115200 is faster.";
+}
+
+std::string ConnectingText(int attempt, int attempts, uint32_t rate) {
+  return "Connecting to ZELVO Loader ... attempt " + std::to_string(attempt) + " of " +
+         std::to_string(attempts) + " at " + std::to_string(rate) + " baud";
+}
+
 std::string ResultLine(const BoxResult& result) {
   std::string line = result.command + " on " + result.port;
-  if (result.passed) return line + " passed.";
+  const std::string time = result.elapsed_ms > 0 ? SecondsText(result.elapsed_ms) : "";
+  if (result.passed) {
+    line += " passed.";
+    if (!time.empty()) line += " Time " + time + ".";
+    if (!result.versions.empty()) line += " The box now has " + result.versions + ".";
+    return line;
+  }
   std::string detail = !result.cause.empty()    ? result.cause
                        : !result.status.empty() ? result.status
                                                 : "";
   line += " failed (exit status " + std::to_string(result.exit_code) + ")";
-  return detail.empty() ? line + "." : line + ": " + detail;
+  line = detail.empty() ? line + "." : line + ": " + detail;
+  return time.empty() ? line : line + " (after " + time + ")";
 }
 
 CliOutput::CliOutput(std::ostream& out, OutputMode mode, std::string port,
@@ -105,6 +136,31 @@ std::string CliOutput::Event(const std::string& kind) const {
   return text;
 }
 
+void CliOutput::WriteLine(const std::string& text) {
+  if (text == last_line_) return;
+  last_line_ = text;
+  Write((elapsed_ms_ ? LineTime(elapsed_ms_()) : "") + text + "\n");
+}
+
+void CliOutput::Connecting(int attempt, int attempts, uint32_t rate) {
+  const std::string text = ConnectingText(attempt, attempts, rate);
+  switch (mode_) {
+    case OutputMode::kTerminal:
+      Write(RedrawnLine(text, columns_));
+      line_open_ = true;
+      break;
+    case OutputMode::kLines:
+      WriteLine(text);
+      break;
+    case OutputMode::kJson: {
+      JsonLine fields;
+      fields.Add("attempt", attempt).Add("attempts", attempts).Add("baud", rate);
+      WriteEvent("connecting", fields);
+      break;
+    }
+  }
+}
+
 void CliOutput::EndLine() {
   if (!line_open_) return;
   line_open_ = false;
@@ -118,6 +174,7 @@ void CliOutput::Status(const std::string& text) {
   status_shown_ = true;
   last_status_ = text;
   if (!text.empty() && !EndsAStep(text)) last_progress_ = text;
+  step_clock_.Observe(text, Now());
   switch (mode_) {
     case OutputMode::kTerminal:
       if (text.empty()) {
@@ -128,13 +185,14 @@ void CliOutput::Status(const std::string& text) {
         Write(RedrawnLine(text, columns_) + "\n");
         line_open_ = false;
       } else {
-        Write(RedrawnLine(WithProgressBar(text), columns_));
+        Write("\r\033[K" +
+              FittedProgressLine("", text, step_clock_.Times(), columns_, step_clock_.Left()));
         line_open_ = true;
       }
       break;
     case OutputMode::kLines:
       // The dialog empties its status line when it opens: no line for that.
-      if (!text.empty()) Write(text + "\n");
+      if (!text.empty()) WriteLine(text);
       break;
     case OutputMode::kJson:
       Write(Event("status") + ",\"text\":" + JsonQuote(text) + "}\n");
@@ -150,6 +208,7 @@ void CliOutput::Message(const std::string& text, const std::string& caption,
     return;
   }
   EndLine();
+  if (mode_ == OutputMode::kLines) return WriteLine(MessageLine(caption, text));
   Write(MessageLine(caption, text) + "\n");
 }
 
@@ -162,8 +221,11 @@ void CliOutput::Question(const std::string& text, const std::string& caption,
     return;
   }
   EndLine();
-  Write(MessageLine(caption, text) + " " +
-        (answer == platform::MessageAnswer::kYes ? "Yes" : "No") + " (" + how + ")\n");
+  std::string line = MessageLine(caption, text) + " " +
+                     (answer == platform::MessageAnswer::kYes ? "Yes" : "No") +
+                     (how.empty() ? "" : " (" + how + ")");
+  if (mode_ == OutputMode::kLines) return WriteLine(line);
+  Write(line + "\n");
 }
 
 void CliOutput::Note(const std::string& text) {
@@ -172,6 +234,7 @@ void CliOutput::Note(const std::string& text) {
     return;
   }
   EndLine();
+  if (mode_ == OutputMode::kLines) return WriteLine(text);
   Write(text + "\n");
 }
 
@@ -190,7 +253,8 @@ void CliOutput::Identity(const IdentityView& identity) {
     return;
   }
   EndLine();
-  Write("Serial number:  " + identity.serial_number + "\n" + "MAC address:    " +
+  Write((mode_ == OutputMode::kLines && elapsed_ms_ ? LineTime(elapsed_ms_()) : "") +
+        "Serial number:  " + identity.serial_number + "\n" + "MAC address:    " +
         identity.mac_address + "\n" + "Loader:         " + identity.loader_version + "\n" +
         "Firmware:       " + identity.firmware_current + " (newest " + identity.firmware_newest +
         ")\n" + "Logic:          " + identity.logic_current + " (newest " + identity.logic_newest +
@@ -215,6 +279,7 @@ void CliOutput::Result(const BoxResult& result) {
     return;
   }
   EndLine();
+  if (mode_ == OutputMode::kLines) return WriteLine(ResultLine(result));
   Write(ResultLine(result) + "\n");
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/cli/json_text.h"
+#include "app/cli/progress_line.h"
 #include "platform/ui/dialog_feedback.h"
 
 namespace zelvo::cli {
@@ -15,7 +16,8 @@ namespace zelvo::cli {
 // - kTerminal: stdout is a terminal; the status line is one line redrawn in place (carriage
 //   return, clear to the end of the line), with a bar for texts that carry a percentage; a text
 //   that ends a step ("... passed!", "... failed!") stays on its own line.
-// - kLines: one line per status text, for logs and pipes.
+// - kLines: one line per status text, for logs and pipes, each with its time ("[  12.3 s] ")
+//   and an identical line that follows another only once.
 // - kJson: one JSON object per line (see json_text.h) for every event.
 enum class OutputMode { kTerminal, kLines, kJson };
 
@@ -44,6 +46,7 @@ struct BoxResult {
   std::string cause;          // what the front end knows beyond the status text, or empty
   std::string serial_number;  // empty when the box was not reached
   uint32_t elapsed_ms = 0;
+  std::string versions;  // what the box holds after an update that passed: "firmware 1.05 and ..."
 };
 
 // The events of one box's run, written to `out` as `mode` says. `elapsed_ms` gives the time
@@ -56,6 +59,8 @@ class CliOutput {
   OutputMode mode() const { return mode_; }
 
   void Status(const std::string& text);
+  // Connect's attempt `attempt` of `attempts`, pinging at `rate` baud.
+  void Connecting(int attempt, int attempts, uint32_t rate);
   // The last status text that was no step's end ("Firmware: Programming Flash ... ( 37% )"):
   // where a command stood when it broke off.
   const std::string& last_progress() const { return last_progress_; }
@@ -72,6 +77,9 @@ class CliOutput {
 
  private:
   void Write(const std::string& text);
+  // One whole line of the lines form, with its time; a repeat of the line before is dropped.
+  void WriteLine(const std::string& text);
+  uint32_t Now() const { return elapsed_ms_ ? elapsed_ms_() : 0; }
   std::string Event(const std::string& kind) const;
   // An event object with the fields of `fields` after the event's own, as one line.
   void WriteEvent(const std::string& kind, const JsonLine& fields);
@@ -85,6 +93,8 @@ class CliOutput {
   bool status_shown_ = false;
   std::string last_status_;
   std::string last_progress_;
+  std::string last_line_;
+  StepClock step_clock_;
 };
 
 // The pieces of the terminal form, for the front end's other outputs too.
@@ -99,7 +109,16 @@ std::string WithProgressBar(const std::string& text, int width = 20);
 std::string RedrawnLine(const std::string& text, int columns);
 // "zelvoGDB Setup: Firmware update failed!"
 std::string MessageLine(const std::string& caption, const std::string& text);
-// "update on COM1 passed." / "update on COM1 failed: <cause>."
+// "12.3 s"
+std::string SecondsText(uint32_t ms);
+// The time stamp in front of a line of the lines form: "[  12.3 s] ".
+std::string LineTime(uint32_t ms);
+// The hint for an update over a link at 9600 baud.
+std::string SlowLinkHint();
+// "Connecting to ZELVO Loader ... attempt 2 of 10 at 57600 baud"
+std::string ConnectingText(int attempt, int attempts, uint32_t rate);
+// "update on COM1 passed." / "update on COM1 failed (exit status 1): <cause>", each with the
+// run's time when it is known, and what an update left on the box.
 std::string ResultLine(const BoxResult& result);
 
 }  // namespace zelvo::cli

@@ -29,16 +29,30 @@ std::string ResultCell(const BoxResult& result) {
 }
 
 std::string FormatSummaryTable(const std::vector<BoxResult>& results) {
+  // Each row's cell, with the long causes numbered in the order they first appear.
+  std::vector<std::string> long_causes;
+  std::vector<std::string> cells;
+  for (const BoxResult& r : results) {
+    std::string cell = ResultCell(r);
+    const std::string failed = "failed: ";
+    if (cell.size() > failed.size() + kShortCause && cell.compare(0, failed.size(), failed) == 0) {
+      const std::string cause = cell.substr(failed.size());
+      auto known = std::find(long_causes.begin(), long_causes.end(), cause);
+      if (known == long_causes.end()) known = long_causes.insert(long_causes.end(), cause);
+      cell = "failed, cause " + std::to_string(known - long_causes.begin() + 1);
+    }
+    cells.push_back(cell);
+  }
   const std::string kPort = "Port";
   const std::string kSerial = "Serial number";
   const std::string kResult = "Result";
   size_t port_width = kPort.size();
   size_t serial_width = kSerial.size();
   size_t result_width = kResult.size();
-  for (const BoxResult& r : results) {
-    port_width = std::max(port_width, r.port.size());
-    serial_width = std::max(serial_width, r.serial_number.size());
-    result_width = std::max(result_width, ResultCell(r).size());
+  for (size_t i = 0; i < results.size(); ++i) {
+    port_width = std::max(port_width, results[i].port.size());
+    serial_width = std::max(serial_width, results[i].serial_number.size());
+    result_width = std::max(result_width, cells[i].size());
   }
   auto row = [&](const std::string& port, const std::string& serial, const std::string& cell,
                  const std::string& time) {
@@ -47,13 +61,17 @@ std::string FormatSummaryTable(const std::vector<BoxResult>& results) {
   };
   std::string table = row(kPort, kSerial, kResult, "Time");
   size_t passed = 0;
-  for (const BoxResult& r : results) {
+  for (size_t i = 0; i < results.size(); ++i) {
+    const BoxResult& r = results[i];
     if (r.passed) ++passed;
-    table += row(r.port, r.serial_number.empty() ? "-" : r.serial_number, ResultCell(r),
+    table += row(r.port, r.serial_number.empty() ? "-" : r.serial_number, cells[i],
                  Seconds(r.elapsed_ms));
   }
   table += std::to_string(passed) + " of " + std::to_string(results.size()) +
            (results.size() == 1 ? " box" : " boxes") + " passed.\n";
+  for (size_t n = 0; n < long_causes.size(); ++n) {
+    table += "Cause " + std::to_string(n + 1) + ": " + long_causes[n] + "\n";
+  }
   return table;
 }
 

@@ -16,9 +16,11 @@
 #include "app/cli/parallel_run.h"
 #include "app/cli/port_listing.h"
 #include "app/session/port_target.h"
+#include "link/serial_channel.h"
 #include "platform/files/exe_dir.h"
 #include "platform/files/profile_file.h"
 #include "platform/serial/port_names.h"
+#include "platform/system/interrupt.h"
 #include "platform/system/terminal.h"
 #include "version/version.h"
 
@@ -76,6 +78,11 @@ int main(int argc, char** argv) {
     return DoctorExitStatus(checks);
   }
 
+  // Ctrl-C stops a command cleanly: the link stops writing and waiting, and the run says where
+  // it stood and how the box is left (exit status 130).
+  zelvo::platform::InstallInterruptHandler();
+  zelvo::SetStopCheck([] { return zelvo::platform::InterruptRequested(); });
+
   OutputMode mode = OutputMode::kLines;
   if (options.json) {
     mode = OutputMode::kJson;
@@ -97,6 +104,8 @@ int main(int argc, char** argv) {
                                          .count());
       },
       com_ports};
+
+  if (mode == OutputMode::kTerminal) streams.rows = zelvo::platform::TerminalRows();
 
   if (options.ports.size() > 1 || !options.boxes_file.empty()) {
     std::string program = zelvo::platform::ExecutablePath();

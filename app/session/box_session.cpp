@@ -60,8 +60,16 @@ ConnectOutcome BoxSession::Connect(const PortTarget& port, int speed_index, bool
   identity_.loader_version = 0;
   identity_.firmware_version = 0;
   identity_.logic_version = 0;
+  stage_ = SessionStage::kConnecting;
   int rc = 0;
   for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
+    if (StopRequested()) {
+      // Told to stop (Ctrl-C in a terminal): no more attempts and no message box.
+      wait.End();
+      CloseLink();
+      outcome.result = ConnectOutcome::Result::kStopped;
+      return outcome;
+    }
     ConnectFailure& failure = outcome.failure;
     failure = ConnectFailure();
     failure.port_index = port.com_index;
@@ -74,7 +82,13 @@ ConnectOutcome BoxSession::Connect(const PortTarget& port, int speed_index, bool
       failure.open_detail = port.refusal;
       break;
     }
-    rc = ConnectChannel(port.device, RateForSpeedIndex(speed_index));
+    std::function<void(uint32_t)> on_try;
+    if (on_progress_) {
+      on_try = [this, attempt](uint32_t rate) {
+        on_progress_(ConnectProgress{attempt + 1, kConnectAttempts, rate});
+      };
+    }
+    rc = ConnectChannel(port.device, RateForSpeedIndex(speed_index), on_try);
     failure.link_result = rc;
     if (rc != 0) {
       failure.open_error = SerialChannel::LastOpenError();
@@ -85,6 +99,11 @@ ConnectOutcome BoxSession::Connect(const PortTarget& port, int speed_index, bool
     CloseLink();
   }
   wait.End();
+  if (rc != 0 && StopRequested()) {
+    CloseLink();
+    outcome.result = ConnectOutcome::Result::kStopped;
+    return outcome;
+  }
   if (rc != 0 || identity_.loader_version == 0) {
     outcome.failure.no_box = rc == 0;
     outcome.result = rc == 0 ? ConnectOutcome::Result::kNoBox : ConnectOutcome::Result::kFailed;
@@ -100,6 +119,7 @@ ConnectOutcome BoxSession::Connect(const PortTarget& port, int speed_index, bool
     SetStatus("Connecting to ZELVO loader failed!");
     return outcome;
   }
+  stage_ = SessionStage::kNone;
   SetStatus("Connecting to ZELVO Loader passed!");
   outcome.result = ConnectOutcome::Result::kConnected;
   return outcome;
@@ -109,7 +129,9 @@ IdentityOutcome BoxSession::ReadIdentity() {
   IdentityOutcome outcome;
   platform::WaitCursorLevel wait(*feedback_);
   SetStatus("Reading current versions, please wait.");
+  stage_ = SessionStage::kReadingIdentity;
   outcome.result = ReadIdentityInto(identity_);
+  if (outcome.ok()) stage_ = SessionStage::kNone;
   wait.End();
   if (outcome.ok()) {
     SetStatus("Reading current versions passed!");
@@ -153,14 +175,20 @@ UpdateOutcome BoxSession::Update(bool fast) {
   platform::WaitCursorLevel wait(*feedback_);
   if (newest_.firmware != identity_.firmware_version) {
     outcome.firmware_written = true;
+    stage_ = SessionStage::kWritingFirmware;
     outcome.firmware_result = UpdateFirmwarePart(fast, outcome);
+    if (outcome.firmware_result == 0) stage_ = SessionStage::kNone;
   }
   if (outcome.firmware_result == 0 && newest_.logic != identity_.logic_version) {
     outcome.logic_written = true;
+    stage_ = SessionStage::kWritingLogic;
     outcome.logic_ok = UpdateLogicPart(outcome);
+    if (outcome.logic_ok) stage_ = SessionStage::kNone;
   }
   if (outcome.firmware_result == 0 && outcome.logic_ok) {
+    stage_ = SessionStage::kReadingIdentity;
     outcome.identity_result = ReadIdentityInto(identity_);
+    if (outcome.identity_result == 0) stage_ = SessionStage::kNone;
   }
   if (outcome.passed()) {
     SetStatus("Updating firmware and logic passed!");
@@ -173,7 +201,10 @@ UpdateOutcome BoxSession::Update(bool fast) {
 }
 
 VerifyOutcome BoxSession::VerifyNewestFirmware() {
-  return VerifyFirmware(newest_.firmware, feedback_->Status());
+  stage_ = SessionStage::kVerifying;
+  VerifyOutcome outcome = VerifyFirmware(newest_.firmware, feedback_->Status());
+  if (outcome.status == VerifyStatus::kEqual) stage_ = SessionStage::kNone;
+  return outcome;
 }
 
 EraseOutcome BoxSession::Erase() {
@@ -186,11 +217,14 @@ EraseOutcome BoxSession::Erase() {
   }
   platform::WaitCursorLevel wait(*feedback_);
   SetStatus("Erasing Flash and EPLD ...");
+  stage_ = SessionStage::kErasingLogic;
   outcome.logic_ok = LogicEraseSequence(*feedback_);
   identity_.logic_version = 0;
   SetStatus("Erasing all flash sectors ...");
+  if (!StopRequested()) stage_ = SessionStage::kErasingFlash;
   outcome.flash_result = EraseAllFlash();
   identity_.firmware_version = 0;
+  if (outcome.passed()) stage_ = SessionStage::kNone;
   SetStatus(outcome.passed() ? "Erasing Flash and EPLD passed!" : "Erasing Flash and EPLD failed!");
   return outcome;
 }
@@ -199,9 +233,11 @@ TransmitOutcome BoxSession::Transmit(const NetworkValues& values) {
   TransmitOutcome outcome;
   platform::WaitCursorLevel wait(*feedback_);
   SetStatus("Writing setup data ....");
+  stage_ = SessionStage::kWritingSetup;
   outcome.result =
       WriteSetupBlock(values.config_host_ip_address, values.box_ip_address, values.subnet_mask,
                       values.default_gateway, values.config_file_name);
+  if (outcome.passed()) stage_ = SessionStage::kNone;
   wait.End();
   if (outcome.passed()) {
     SetStatus("Writing setup data passed");
@@ -216,7 +252,9 @@ TransmitOutcome BoxSession::Transmit(const NetworkValues& values) {
 int BoxSession::StartFirmwareAndClose() {
   platform::WaitCursorLevel wait(*feedback_);
   SetStatus("Starting firmware please wait....");
+  stage_ = SessionStage::kStarting;
   const int result = StartFirmware();
+  if (result == 0) stage_ = SessionStage::kNone;
   CloseLink();
   return result;
 }

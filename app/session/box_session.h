@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/session/connect_failure.h"
 #include "app/session/port_target.h"
@@ -19,11 +21,35 @@ struct NewestVersions {
   uint16_t logic = 0;
 };
 
+// Where Connect stands: attempt `attempt` of `attempts` (counted from 1), pinging the loader at
+// `rate` baud.
+struct ConnectProgress {
+  int attempt = 0;
+  int attempts = 0;
+  uint32_t rate = 0;
+};
+
+// What the session was doing to the box when its last command broke off; kNone once a command
+// has come to its end. A front end tells from it what state a stopped command left the box in.
+enum class SessionStage {
+  kNone,
+  kConnecting,       // nothing has been written
+  kReadingIdentity,  // nothing has been written
+  kWritingFirmware,  // flash sectors erased or partly programmed: no valid firmware
+  kWritingLogic,     // the logic device erased or partly programmed
+  kVerifying,        // the firmware read back: nothing has been written
+  kErasingLogic,     // the logic device partly erased
+  kErasingFlash,     // flash sectors partly erased: no valid firmware
+  kWritingSetup,     // the setup record partly written
+  kStarting,         // the firmware asked to start
+};
+
 struct ConnectOutcome {
   enum class Result {
     kConnected,  // the link is open and the identity read
     kNoBox,      // an identity was read, with loader version 0: the link is closed again
     kFailed,     // no attempt got as far: the link is closed
+    kStopped,    // the link was told to stop (see SetStopCheck): the link is closed, nothing said
   };
   Result result = Result::kFailed;
   ConnectFailure failure;  // what the last attempt found out, when not connected
@@ -105,6 +131,13 @@ class BoxSession {
   // Tells the box to start its firmware and closes the link: StartFirmware's result.
   int StartFirmwareAndClose();
 
+  // Called before every ping of Connect's attempts; the window does without.
+  void SetConnectProgress(std::function<void(const ConnectProgress&)> on_progress) {
+    on_progress_ = std::move(on_progress);
+  }
+  // What the last command was doing when it broke off, or kNone.
+  SessionStage stage() const { return stage_; }
+
   const DeviceIdentity& identity() const { return identity_; }
   std::string mac_address() const { return MacAddressText(identity_.serial_number); }
   // Whether the newest files differ from what the box holds (the Update button's rule).
@@ -117,6 +150,8 @@ class BoxSession {
   bool UpdateLogicPart(UpdateOutcome& outcome);
 
   platform::DialogFeedback* feedback_;
+  std::function<void(const ConnectProgress&)> on_progress_;
+  SessionStage stage_ = SessionStage::kNone;
   NewestVersions newest_;
   DeviceIdentity identity_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,11 @@ class ChildProcesses {
   // Starts `program` (a path) with `args` (the program's name not included). Returns its number,
   // counted from 0 in the order of starting, or -1 with `error` set to what went wrong.
   long Start(const std::string& program, const std::vector<std::string>& args, std::string& error);
+
+  // While Next waits, `interrupted` is asked now and then (and at once when a signal arrives);
+  // the first time it answers true, every child still running is told to stop (POSIX: SIGTERM,
+  // which they handle as Ctrl-C; on Windows the console's Ctrl-C has reached them already).
+  void WhenInterrupted(std::function<bool()> interrupted);
 
   // Waits for the next output of any child. False once every stream of every child has ended.
   bool Next(Output& output);

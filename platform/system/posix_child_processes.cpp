@@ -1,11 +1,13 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/system/child_processes.h"
 
@@ -27,7 +29,21 @@ struct ChildProcesses::State {
     int fds[2] = {-1, -1};  // stdout and stderr, read ends
   };
   std::vector<Child> children;
+  std::function<bool()> interrupted;
+  bool forwarded = false;
+
+  // Tells the running children to stop, once, when this process has been told to.
+  void ForwardInterrupt() {
+    if (forwarded || !interrupted || !interrupted()) return;
+    forwarded = true;
+    for (Child& child : children) {
+      if (child.pid > 0) ::kill(child.pid, SIGTERM);
+    }
+  }
 };
+
+// How often Next looks at the interrupt check while no child writes.
+constexpr int kInterruptPollMs = 200;
 
 ChildProcesses::ChildProcesses() : state_(std::make_unique<State>()) {}
 
@@ -81,8 +97,13 @@ long ChildProcesses::Start(const std::string& program, const std::vector<std::st
   return static_cast<long>(state_->children.size() - 1);
 }
 
+void ChildProcesses::WhenInterrupted(std::function<bool()> interrupted) {
+  state_->interrupted = std::move(interrupted);
+}
+
 bool ChildProcesses::Next(Output& output) {
   for (;;) {
+    state_->ForwardInterrupt();
     std::vector<pollfd> polled;
     std::vector<std::pair<size_t, int>> owners;  // (child, stream) of each polled fd
     for (size_t i = 0; i < state_->children.size(); ++i) {
@@ -93,7 +114,8 @@ bool ChildProcesses::Next(Output& output) {
       }
     }
     if (polled.empty()) return false;
-    if (::poll(polled.data(), polled.size(), -1) < 0) {
+    const int slice = state_->interrupted && !state_->forwarded ? kInterruptPollMs : -1;
+    if (::poll(polled.data(), polled.size(), slice) < 0) {
       if (errno == EINTR) continue;
       return false;
     }

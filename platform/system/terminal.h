@@ -11,5 +11,7 @@ bool IsTerminal(StandardStream stream);
 // The width in columns of the terminal that standard output shows in, or 0 when it is none or
 // its width cannot be found out. posix_terminal.cpp, win32_terminal.cpp.
 int TerminalColumns();
+// Its height in lines, likewise.
+int TerminalRows();
 
 }  // namespace zelvo::platform

@@ -160,6 +160,10 @@ long ChildProcesses::Start(const std::string& program, const std::vector<std::st
   return static_cast<long>(number);
 }
 
+void ChildProcesses::WhenInterrupted(std::function<bool()>) {
+  // The children share this console: its Ctrl-C reaches each of them directly.
+}
+
 bool ChildProcesses::Next(Output& output) {
   std::unique_lock<std::mutex> lock(state_->mutex);
   state_->arrived.wait(lock, [&] { return !state_->queue.empty() || state_->open_streams == 0; });

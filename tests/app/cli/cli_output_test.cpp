@@ -54,10 +54,10 @@ TEST_F(CliOutputTest, PlainLinesAreOneLinePerText) {
   output.Question("Erase Flash and EPLD?", "zelvoGDB Setup", MessageAnswer::kYes, "--yes");
   output.Note("a note");
   EXPECT_EQ(out_.str(),
-            "Erasing Flash and EPLD ...\n"
-            "Erasing Flash and EPLD passed!\n"
-            "zelvoGDB Setup: Erase Flash and EPLD? Yes (--yes)\n"
-            "a note\n");
+            "[   0.0 s] Erasing Flash and EPLD ...\n"
+            "[   0.0 s] Erasing Flash and EPLD passed!\n"
+            "[   0.0 s] zelvoGDB Setup: Erase Flash and EPLD? Yes (--yes)\n"
+            "[   0.0 s] a note\n");
 }
 
 TEST_F(CliOutputTest, AStatusSetTwiceInARowShowsOnceAndTheLastProgressIsKept) {
@@ -82,8 +82,9 @@ TEST_F(CliOutputTest, AStatusSetTwiceInARowShowsOnceAndTheLastProgressIsKept) {
   output.Status("Connecting to ZELVO Loader passed!");
   output.Status("Connecting to ZELVO Loader ...");
   EXPECT_EQ(out_.str(),
-            "Connecting to ZELVO Loader ...\nConnecting to ZELVO Loader passed!\n"
-            "Connecting to ZELVO Loader ...\n")
+            "[   0.0 s] Connecting to ZELVO Loader ...\n"
+            "[   0.0 s] Connecting to ZELVO Loader passed!\n"
+            "[   0.0 s] Connecting to ZELVO Loader ...\n")
       << "only a repeat in a row is dropped";
 }
 
@@ -96,7 +97,7 @@ TEST_F(CliOutputTest, JsonHasOneObjectPerEventWithPortAndTime) {
                         "unknown",  "0.12",         true,   ""};
   output.Identity(identity);
   BoxResult result{"update", "COM1",     false, 1, "Updating firmware and logic failed!",
-                   "why",    "12345678", 900};
+                   "why",    "12345678", 900,   ""};
   output.Result(result);
 
   std::istringstream lines(out_.str());
@@ -140,7 +141,7 @@ TEST(CliOutputFormat, PercentagesAndBars) {
 }
 
 TEST(CliOutputFormat, TheResultLineNamesTheCauseBeforeTheStatusText) {
-  BoxResult r{"info", "COM2", false, 3, "Connecting to ZELVO loader failed!", "", "", 0};
+  BoxResult r{"info", "COM2", false, 3, "Connecting to ZELVO loader failed!", "", "", 0, ""};
   EXPECT_EQ(ResultLine(r),
             "info on COM2 failed (exit status 3): Connecting to ZELVO loader failed!");
   r.cause = "the port does not exist";

@@ -50,11 +50,18 @@ struct CliRun {
   std::string err;
 };
 
+// A signal sent to the program once its stdout holds a text, as a user's Ctrl-C would be.
+struct SignalWhen {
+  std::string text;  // empty: none
+  int signal = SIGINT;
+};
+
 // Runs zelvogdb-cli with `args` and the environment `env` (EnvironmentWith), its stdin on
 // /dev/null unless `stdin_fd` is given, and its stdout on a pipe unless `stdout_fd` is given
-// (then `out` stays empty and the caller reads that fd). Waits for it to end.
+// (then `out` stays empty and the caller reads that fd). Sends `when.signal` once stdout holds
+// `when.text`. Waits for it to end.
 inline CliRun RunCli(std::vector<std::string> args, std::vector<std::string> env, int stdin_fd = -1,
-                     int stdout_fd = -1) {
+                     int stdout_fd = -1, const SignalWhen& when = {}) {
   CliRun run;
   int out_pipe[2] = {-1, -1};
   int err_pipe[2] = {-1, -1};
@@ -84,6 +91,7 @@ inline CliRun RunCli(std::vector<std::string> args, std::vector<std::string> env
   }
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangGuardMs);
+  bool signalled = when.text.empty();
   int fds[2] = {out_pipe[0], err_pipe[0]};
   std::string* texts[2] = {&run.out, &run.err};
   while (fds[0] >= 0 || fds[1] >= 0) {
@@ -105,6 +113,10 @@ inline CliRun RunCli(std::vector<std::string> args, std::vector<std::string> env
       ssize_t got = read(fds[which[k]], buffer, sizeof buffer);
       if (got > 0) {
         texts[which[k]]->append(buffer, static_cast<size_t>(got));
+        if (!signalled && run.out.find(when.text) != std::string::npos) {
+          kill(pid, when.signal);
+          signalled = true;
+        }
       } else {
         close(fds[which[k]]);
         fds[which[k]] = -1;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "app/cli/parallel_run.h"
@@ -33,6 +34,32 @@ TEST(CliSummaryTable, OneAlignedRowPerBoxAndACount) {
             "1 of 2 boxes passed.\n");
 }
 
+TEST(CliSummaryTable, ALongCauseIsToldOnceBelowTheTableSoThatRowsStayNarrow) {
+  const std::string refused =
+      "cannot connect to the loader: no answer at any speed (is the box switched on?)";
+  const std::string interrupted =
+      "interrupted while programming the firmware: the box has no valid firmware; run update "
+      "again";
+  std::string table = FormatSummaryTable({Box("rfc2217+tls://lab-pc:3001", 3, "", refused, 38200),
+                                          Box("/dev/ttyUSB1", 0, "12345678", "", 4250),
+                                          Box("/dev/ttyUSB2", 130, "12345679", interrupted, 2100),
+                                          Box("/dev/ttyUSB3", 3, "", refused, 38100),
+                                          Box("/dev/ttyUSB4", 3, "", "no such port", 100)});
+  EXPECT_EQ(table,
+            "Port                       Serial number  Result                Time\n"
+            "rfc2217+tls://lab-pc:3001  -              failed, cause 1       38.2 s\n"
+            "/dev/ttyUSB1               12345678       passed                4.2 s\n"
+            "/dev/ttyUSB2               12345679       failed, cause 2       2.1 s\n"
+            "/dev/ttyUSB3               -              failed, cause 1       38.1 s\n"
+            "/dev/ttyUSB4               -              failed: no such port  0.1 s\n"
+            "1 of 5 boxes passed.\n"
+            "Cause 1: " +
+                refused +
+                "\n"
+                "Cause 2: " +
+                interrupted + "\n");
+}
+
 TEST(CliSummaryTable, TheCombinedExitStatusIsTheCommonFailureOrOne) {
   struct Case {
     std::vector<int> codes;
@@ -59,9 +86,60 @@ TEST(CliProgressBoard, OnATerminalEachBoxRewritesItsOwnLineAndMessagesGoAbove) {
   out.str("");
   board.Line(1, "zelvoGDB Setup: Cannot connect to ZELVO loader!");
   EXPECT_EQ(out.str(),
-            "\033[2A\r\033[K/dev/pts/7: zelvoGDB Setup: Cannot connect to ZELVO loader!\n"
+            "\033[2A\r\033[K/dev/pts/7: zelvoGDB Setup: Cannot connect to ZELVO loader!\033[K\n"
             "\r\033[KCOM1        Connecting to ZELVO Loader ...\n"
             "\r\033[K/dev/pts/7  \n");
+}
+
+TEST(CliProgressBoard, ManyBoxesOnAShortTerminalShareOneLineThatCountsThem) {
+  std::ostringstream out;
+  std::vector<std::string> ports;
+  for (int i = 0; i < 64; ++i) ports.push_back("/dev/ttyUSB" + std::to_string(i));
+  uint32_t ms = 0;
+  ProgressBoard board(out, true, ports, 80, 24, [&ms] { return ms; });
+  board.Begin();
+  EXPECT_EQ(out.str(), "\r\033[K64 boxes: 64 running, 0 passed, 0 failed\n");
+  out.str("");
+  board.Status(7, "Firmware: Programming Flash ... ( 37% )");
+  EXPECT_EQ(out.str(),
+            "\033[1A\r\033[K64 boxes: 64 running, 0 passed, 0 failed; /dev/ttyUSB7: Firmware: "
+            "Programming F\033[1B\r")
+      << "cut to 79 columns";
+  out.str("");
+  board.Done(3, true, "passed");
+  board.Done(4, false, "failed: the port does not exist");
+  const std::string drawn = out.str();
+  EXPECT_EQ(drawn.substr(drawn.rfind("\033[1A")),
+            "\033[1A\r\033[K64 boxes: 62 running, 1 passed, 1 failed; /dev/ttyUSB4: failed: the "
+            "port does n\033[1B\r");
+  out.str("");
+  board.Line(4, "zelvoGDB Setup: Cannot connect to ZELVO loader!");
+  EXPECT_EQ(out.str(),
+            "\033[1A\r\033[K/dev/ttyUSB4: zelvoGDB Setup: Cannot connect to ZELVO loader!\033[K\n"
+            "\r\033[K64 boxes: 62 running, 1 passed, 1 failed; /dev/ttyUSB4: failed: the port does "
+            "n\n");
+
+  // A terminal tall enough keeps a line per box.
+  std::ostringstream tall;
+  ProgressBoard roomy(tall, true, ports, 80, 70);
+  roomy.Begin();
+  const std::string block = tall.str();
+  EXPECT_EQ(std::count(block.begin(), block.end(), '\n'), 64);
+}
+
+TEST(CliProgressBoard, PlainLinesCarryTheirTimeAndARepeatShowsOnce) {
+  std::ostringstream out;
+  uint32_t ms = 1250;
+  ProgressBoard board(out, false, {"COM1", "COM2"}, 0, 0, [&ms] { return ms; });
+  board.Status(0, "Firmware: Programming Flash ... ( 3% )");
+  board.Status(1, "Firmware: Programming Flash ... ( 3% )");
+  board.Status(0, "Firmware: Programming Flash ... ( 3% )");
+  ms = 61000;
+  board.Line(0, "a note");
+  EXPECT_EQ(out.str(),
+            "[   1.2 s] COM1: Firmware: Programming Flash ... ( 3% )\n"
+            "[   1.2 s] COM2: Firmware: Programming Flash ... ( 3% )\n"
+            "[  61.0 s] COM1: a note\n");
 }
 
 TEST(CliProgressBoard, OtherwiseEveryTextIsALineNamingItsPort) {

@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include <optional>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "app/cli/json_text.h"
 #include "app/document/settings_document.h"
@@ -99,6 +102,11 @@ class CliProgramTest : public ::testing::Test {
   std::string dir_;
 };
 
+// `out` of the plain lines form without the time in front of each line.
+std::string Untimed(const std::string& out) {
+  return std::regex_replace(out, std::regex(R"((^|\n)\[ *[0-9]+\.[0-9] s\] )"), "$1");
+}
+
 // An S3 data record of four bytes at `address`, with its checksum.
 std::string S3Record(uint32_t address, const std::vector<uint8_t>& data) {
   std::vector<uint8_t> bytes = {static_cast<uint8_t>(4 + data.size() + 1),
@@ -124,13 +132,19 @@ TEST_F(CliProgramTest, InfoShowsTheBoxInPlainLinesWhenStdoutIsNoTerminal) {
   WriteFirmware();
   CliRun run = RunCli({"info", "--port", pty, "--speed", "115200"}, Env());
   EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
-  EXPECT_THAT(run.out, HasSubstr("Connecting to ZELVO Loader ...\n"
-                                 "Connecting to ZELVO Loader passed!\n"));
-  EXPECT_THAT(run.out, HasSubstr("Serial number:  ABCD1234\n"));
-  EXPECT_THAT(run.out, HasSubstr("MAC address:    0A1B2CABCD12\n"));
-  EXPECT_THAT(run.out, HasSubstr("Firmware:       unknown (newest 1.05)\n"));
-  EXPECT_THAT(run.out, HasSubstr("Starting firmware please wait....\n"));
-  EXPECT_THAT(run.out, HasSubstr("info on " + pty + " passed."));
+  EXPECT_THAT(Untimed(run.out), HasSubstr("Connecting to ZELVO Loader ...\n"
+                                          "Connecting to ZELVO Loader ... attempt 1 of 10 at "
+                                          "115200 baud\n"));
+  EXPECT_THAT(Untimed(run.out), ContainsRegex("baud\nConnecting to ZELVO Loader passed!\n"));
+  // Each line carries its time.
+  EXPECT_THAT(run.out,
+              ContainsRegex("^\\[   0\\.[0-9] s\\] Connecting to ZELVO Loader \\.\\.\\.\n"));
+  EXPECT_THAT(run.out, ContainsRegex("\n\\[ +[0-9]+\\.[0-9] s\\] info on "));
+  EXPECT_THAT(Untimed(run.out), HasSubstr("Serial number:  ABCD1234\n"));
+  EXPECT_THAT(Untimed(run.out), HasSubstr("MAC address:    0A1B2CABCD12\n"));
+  EXPECT_THAT(Untimed(run.out), HasSubstr("Firmware:       unknown (newest 1.05)\n"));
+  EXPECT_THAT(Untimed(run.out), HasSubstr("Starting firmware please wait....\n"));
+  EXPECT_THAT(Untimed(run.out), HasSubstr("info on " + pty + " passed."));
   EXPECT_THAT(run.out, Not(HasSubstr("\r"))) << "no redrawing outside a terminal";
 }
 
@@ -204,11 +218,12 @@ TEST_F(CliProgramTest, FastUpdateOnALoaderThatDoesNotTakeLargeBlocksSaysSoAndPas
     if (verify) args.push_back("--verify");
     CliRun run = RunCli(args, Env());
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
-    EXPECT_THAT(run.out, HasSubstr("Firmware: The loader does not take large blocks, programming "
-                                   "record by record ...\nFirmware: Erasing Flash ...\n"));
-    EXPECT_THAT(run.out, HasSubstr("Updating firmware and logic passed!"));
+    EXPECT_THAT(Untimed(run.out),
+                HasSubstr("Firmware: The loader does not take large blocks, programming "
+                          "record by record ...\nFirmware: Erasing Flash ...\n"));
+    EXPECT_THAT(Untimed(run.out), HasSubstr("Updating firmware and logic passed!"));
     if (verify) {
-      EXPECT_THAT(run.out, HasSubstr("Verifying firmware ... passed!"));
+      EXPECT_THAT(Untimed(run.out), HasSubstr("Verifying firmware ... passed!"));
     }
   }
 }
@@ -219,20 +234,22 @@ TEST_F(CliProgramTest, AFailingFlashEraseFailsTheUpdateWithTheDialogsTexts) {
   WriteFirmware();
   CliRun run = RunCli({"update", "--port", pty}, Env());
   EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
-  EXPECT_THAT(run.out, HasSubstr("Firmware: Erasing Flash ... failed!\n"
-                                 "zelvoGDB Setup: Firmware update failed!\n"
-                                 "Updating firmware and logic failed!\n"));
-  EXPECT_THAT(run.out, HasSubstr("update on " + pty +
-                                 " failed (exit status 1): Updating firmware and logic failed!"));
+  EXPECT_THAT(Untimed(run.out), HasSubstr("Firmware: Erasing Flash ... failed!\n"
+                                          "zelvoGDB Setup: Firmware update failed!\n"
+                                          "Updating firmware and logic failed!\n"));
+  EXPECT_THAT(Untimed(run.out),
+              HasSubstr("update on " + pty +
+                        " failed (exit status 1): Updating firmware and logic failed!"));
 }
 
 TEST_F(CliProgramTest, APortThatDoesNotExistCannotConnectAndSaysSo) {
   CliRun run = RunCli({"info", "--port", dir_ + "/no-such-tty"}, Env());
   EXPECT_EQ(run.exit_code, 3);
-  EXPECT_THAT(run.out, HasSubstr("zelvoGDB Setup: Cannot connect to ZELVO loader!\n"
-                                 "Connecting to ZELVO loader failed!\n"));
-  EXPECT_THAT(run.out, HasSubstr("the port does not exist"));
-  EXPECT_THAT(run.out, Not(HasSubstr("Starting firmware"))) << "a failed Connect ends the run";
+  EXPECT_THAT(Untimed(run.out), HasSubstr("zelvoGDB Setup: Cannot connect to ZELVO loader!\n"
+                                          "Connecting to ZELVO loader failed!\n"));
+  EXPECT_THAT(Untimed(run.out), HasSubstr("the port does not exist"));
+  EXPECT_THAT(Untimed(run.out), Not(HasSubstr("Starting firmware")))
+      << "a failed Connect ends the run";
 }
 
 TEST_F(CliProgramTest, APortHeldByAnotherProgramIsNamedAsSuch) {
@@ -252,18 +269,20 @@ TEST_F(CliProgramTest, EraseWithYesErasesAndWithoutATerminalAnswersNo) {
   std::string pty = StartBox(sim);
   CliRun declined = RunCli({"erase", "--port", pty}, Env());
   EXPECT_EQ(declined.exit_code, 4) << "a declined erase has a status of its own";
-  EXPECT_THAT(declined.out, HasSubstr("zelvoGDB Setup: Erase Flash and EPLD? No (no terminal"));
-  EXPECT_THAT(declined.out, Not(HasSubstr("Erasing Flash and EPLD ...")));
-  EXPECT_THAT(declined.out, HasSubstr("nothing was erased"));
+  EXPECT_THAT(Untimed(declined.out),
+              HasSubstr("zelvoGDB Setup: Erase Flash and EPLD? No (no terminal"));
+  EXPECT_THAT(Untimed(declined.out), Not(HasSubstr("Erasing Flash and EPLD ...")));
+  EXPECT_THAT(Untimed(declined.out), HasSubstr("nothing was erased"));
   CliRun declined_all = RunCli({"erase", "--port", pty + "," + dir_ + "/missing"}, Env());
   EXPECT_EQ(declined_all.exit_code, 4) << declined_all.out << declined_all.err;
-  EXPECT_THAT(declined_all.out, HasSubstr("Nothing was erased: the question was answered No."));
+  EXPECT_THAT(Untimed(declined_all.out),
+              HasSubstr("Nothing was erased: the question was answered No."));
 
   CliRun erased = RunCli({"erase", "--port", pty, "--yes"}, Env());
   EXPECT_EQ(erased.exit_code, 0) << erased.out;
-  EXPECT_THAT(erased.out, HasSubstr("Erasing Flash and EPLD ...\n"));
-  EXPECT_THAT(erased.out, HasSubstr("Erasing all flash sectors ...\n"
-                                    "Erasing Flash and EPLD passed!\n"));
+  EXPECT_THAT(Untimed(erased.out), HasSubstr("Erasing Flash and EPLD ...\n"));
+  EXPECT_THAT(Untimed(erased.out), HasSubstr("Erasing all flash sectors ...\n"
+                                             "Erasing Flash and EPLD passed!\n"));
 }
 
 // The flash bytes a zelvo9-sim state file holds from `address` on (0xFF where it says nothing).
@@ -640,8 +659,164 @@ TEST_F(CliProgramTest, OnATerminalTheStatusLineIsRedrawnInPlace) {
   while ((n = read(master, buffer, sizeof buffer)) > 0) screen.append(buffer, n);
   close(master);
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_THAT(screen, HasSubstr("\r\033[KConnecting to ZELVO Loader ...\r\033[K"
-                                "Connecting to ZELVO Loader passed!"));
+  // Connect shows its attempt and the speed it tries, in place, until it has connected.
+  EXPECT_THAT(screen,
+              HasSubstr("\r\033[KConnecting to ZELVO Loader ...\r\033[K"
+                        "Connecting to ZELVO Loader ... attempt 1 of 10 at 9600 baud\r\033[K"
+                        "Connecting to ZELVO Loader passed!"));
+}
+
+TEST_F(CliProgramTest, CtrlCWhileProgrammingStopsSaysHowTheBoxIsLeftAndFreesThePort) {
+  SimProcess sim;
+  // A slow loader, so that the interrupt comes while the flash is being programmed.
+  std::string pty = StartBox(sim, {"--processing-ms", "40"});
+  WriteFirmware();
+  const auto started = std::chrono::steady_clock::now();
+  CliRun run =
+      RunCli({"update", "--port", pty}, Env(), -1, -1, {"Firmware: Programming Flash ...", SIGINT});
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(run.exit_code, 130) << run.out << run.err;
+  const std::string out = Untimed(run.out);
+  EXPECT_THAT(out, HasSubstr("update on " + pty +
+                             " failed (exit status 130): interrupted while programming the "
+                             "firmware: the box has no valid firmware; run update again"));
+  EXPECT_THAT(out, Not(HasSubstr("Starting firmware"))) << "nothing more is sent";
+  EXPECT_THAT(out, Not(HasSubstr("Updating firmware and logic passed!")));
+  // The whole update would take half a minute at this pace; it stops at once.
+  EXPECT_LT(took, std::chrono::seconds(15));
+
+  // The link was closed: the port opens again, and the box says what the result line said.
+  CliRun info = RunCli({"info", "--port", pty}, Env());
+  EXPECT_EQ(info.exit_code, 0) << info.out << info.err;
+  EXPECT_THAT(Untimed(info.out), HasSubstr("Firmware:       unknown (newest 1.05)\n"));
+}
+
+TEST_F(CliProgramTest, AStopRequestToSeveralBoxesStillListsEveryBox) {
+  SimProcess slow;
+  SimProcess quick;
+  std::string slow_pty = StartBox(slow, {"--processing-ms", "40"});
+  std::string quick_pty = StartBox(quick, {"--rate", "115200"});
+  WriteFirmware();
+  // SIGTERM to the front end alone (no terminal sends it to the boxes' processes): it passes
+  // the request on, and every box, the one that passed included, is in the summary.
+  CliRun run = RunCli({"update", "--port", slow_pty + "," + quick_pty, "--speed", "115200"}, Env(),
+                      -1, -1, {quick_pty + ": passed", SIGTERM});
+  EXPECT_EQ(run.exit_code, 130) << run.out << run.err;
+  const std::string out = Untimed(run.out);
+  EXPECT_THAT(out, ContainsRegex(quick_pty + " +12345678 +passed"));
+  EXPECT_THAT(out, HasSubstr("1 of 2 boxes passed."));
+  EXPECT_THAT(out, HasSubstr("interrupted while"));
+  EXPECT_THAT(out, ContainsRegex("\n" + slow_pty + " +[-0-9]+ +failed"));
+}
+
+// A terminal of `columns` for a run: what the program draws on it is read while it runs.
+class TerminalOfWidth {
+ public:
+  explicit TerminalOfWidth(int columns) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    terminal_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = 24;
+    ioctl(terminal_, TIOCSWINSZ, &size);
+    reader_ = std::thread([this] {
+      char buffer[4096];
+      for (ssize_t n; (n = read(master_, buffer, sizeof buffer)) > 0;) screen_.append(buffer, n);
+    });
+  }
+  ~TerminalOfWidth() { Screen(); }
+  int terminal() const { return terminal_; }
+  // Everything drawn, once the program has ended: the reader stops when the terminal closes.
+  const std::string& Screen() {
+    if (terminal_ >= 0) close(terminal_);
+    terminal_ = -1;
+    if (reader_.joinable()) reader_.join();
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+    return screen_;
+  }
+
+ private:
+  int master_ = -1;
+  int terminal_ = -1;
+  std::thread reader_;
+  std::string screen_;
+};
+
+// Each line that `screen` redraws in place ("\r\033[K" and its text up to the next carriage
+// return or line end), without the cursor movements around it.
+std::vector<std::string> Redraws(const std::string& screen) {
+  std::vector<std::string> lines;
+  const std::string start = "\r\033[K";
+  for (size_t at = screen.find(start); at != std::string::npos; at = screen.find(start, at + 1)) {
+    size_t from = at + start.size();
+    size_t end = screen.find_first_of("\r\n", from);
+    std::string line = screen.substr(from, end == std::string::npos ? end : end - from);
+    lines.push_back(std::regex_replace(line, std::regex("\033\\[[0-9]*[A-Z]"), ""));
+  }
+  return lines;
+}
+
+TEST_F(CliProgramTest, At60ColumnsEveryRedrawFitsWithItsBarWholeAndTheSlowLinkGetsAHint) {
+  SimProcess sim;
+  std::string pty = StartBox(sim, {"--processing-ms", "10"});
+  WriteFirmware();
+  TerminalOfWidth terminal(60);
+  CliRun run = RunCli({"update", "--port", pty}, Env(), -1, terminal.terminal());
+  const std::string& screen = terminal.Screen();
+  EXPECT_EQ(run.exit_code, 0) << screen;
+  size_t bars = 0;
+  for (const std::string& piece : Redraws(screen)) {
+    EXPECT_LT(piece.size(), 60u) << piece;
+    if (piece.find(" [") != std::string::npos) {
+      ++bars;
+      EXPECT_THAT(piece, ContainsRegex("\\[[#.]+\\]( |$)")) << "a bar that lost its end: " << piece;
+    }
+  }
+  EXPECT_GT(bars, 10u) << screen;
+  EXPECT_THAT(screen, HasSubstr("Hint: the link runs at 9600 baud: --speed 115200 is faster."));
+  EXPECT_THAT(screen, ContainsRegex("update on /dev/pts/[0-9]+ passed\\. Time [0-9]+\\.[0-9] s\\. "
+                                    "The box now has firmware 1\\.05 and logic unknown\\."));
+}
+
+TEST_F(CliProgramTest, EraseOnSeveralBoxesConnectsNamesEachBoxThenAsksOnceAndShowsTheAnswer) {
+  SimProcess first;
+  SimProcess second;
+  std::string first_pty = StartBox(first, {"--rate", "115200", "--serial", "AAAA1111"});
+  std::string second_pty = StartBox(second, {"--rate", "115200", "--serial", "BBBB2222"});
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  int keyboard = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(keyboard, 0);
+  ASSERT_EQ(write(master, "y\n", 2), 2);
+  CliRun run = RunCli({"erase", "--port", first_pty + "," + second_pty, "--speed", "115200"}, Env(),
+                      keyboard);
+  close(keyboard);
+  close(master);
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  const std::string out = Untimed(run.out);
+  EXPECT_THAT(out, HasSubstr(first_pty + ": zelvoGDB Setup: Erase Flash and EPLD? yes\n"));
+  EXPECT_THAT(out, HasSubstr(second_pty + ": zelvoGDB Setup: Erase Flash and EPLD? yes\n"));
+  EXPECT_THAT(out, Not(HasSubstr("(--yes)"))) << "the user answered, not --yes";
+  // Both boxes connected and named before the one question; erasing only after it.
+  // The ports are padded to one width: /dev/pts/9 and /dev/pts/10 may come together.
+  const std::regex named_pattern("Erasing 2 of 2 boxes:\n  " + first_pty +
+                                 " *  serial number AAAA1111\n  " + second_pty +
+                                 " *  serial number BBBB2222\n");
+  std::smatch named_match;
+  const size_t named = std::regex_search(out, named_match, named_pattern)
+                           ? static_cast<size_t>(named_match.position(0))
+                           : std::string::npos;
+  const size_t asked = out.find("Erase Flash and EPLD? [y/N] ");
+  const size_t erasing = out.find("Erasing Flash and EPLD ...");
+  ASSERT_NE(named, std::string::npos) << out;
+  ASSERT_NE(asked, std::string::npos) << out;
+  EXPECT_LT(named, asked);
+  EXPECT_LT(asked, erasing);
+  EXPECT_EQ(out.find("Erase Flash and EPLD? [y/N] ", asked + 1), std::string::npos) << "asked once";
 }
 
 TEST_F(CliProgramTest, BadOptionsExitWithTwoAndHelpShowsAnExamplePerCommand) {

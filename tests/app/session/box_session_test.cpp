@@ -112,6 +112,56 @@ TEST_F(BoxSessionTest, UpdateSaysWhatItWroteAndHowItEnded) {
   EXPECT_EQ(feedback_.status(), "Updating firmware and logic failed!");
 }
 
+// Requests of `opcode` the box has handled since the log was last cleared.
+size_t Handled(const sim::Box& box, uint8_t opcode) {
+  size_t n = 0;
+  for (const sim::LoggedRequest& r : box.requests()) n += r.opcode == opcode ? 1 : 0;
+  return n;
+}
+
+TEST_F(BoxSessionTest, AStopRequestEndsTheCommandAtOnceAndTheStageSaysWhatWasCutShort) {
+  struct Case {
+    const char* name;
+    uint8_t stop_after_opcode;  // the stop comes once the box has handled two of these
+    SessionStage stage;
+  };
+  const Case cases[] = {
+      {"update", sim::kOpProgramFlash, SessionStage::kWritingFirmware},
+      {"erase", sim::kOpEraseFlashSector, SessionStage::kErasingFlash},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(ConnectCom1().connected());
+    box_.ClearRequests();
+    const uint8_t opcode = c.stop_after_opcode;
+    SetStopCheck([&] { return Handled(box_, opcode) >= 2; });
+    bool passed = std::string(c.name) == "update" ? session_.Update(false).passed()
+                                                  : session_.Erase().passed();
+    const size_t sent_after_stop = box_.requests().size();
+    EXPECT_FALSE(passed);
+    EXPECT_EQ(Handled(box_, opcode), 2u) << "nothing more reached the box";
+    EXPECT_EQ(session_.stage(), c.stage);
+    // Leaving sends nothing either.
+    session_.StartFirmwareAndClose();
+    EXPECT_EQ(box_.requests().size(), sent_after_stop);
+    SetStopCheck(nullptr);
+    CloseLink();
+  }
+
+  // Told to stop before it connects: no attempt, no message, the link closed.
+  feedback_.Clear();
+  SetStopCheck([] { return true; });
+  EXPECT_EQ(ConnectCom1().result, ConnectOutcome::Result::kStopped);
+  SetStopCheck(nullptr);
+  EXPECT_TRUE(feedback_.MessageTexts().empty());
+  EXPECT_FALSE(SerialChannel::PortIsOpen());
+  EXPECT_EQ(session_.stage(), SessionStage::kConnecting);
+
+  // A command that comes to its end leaves no stage behind.
+  ASSERT_TRUE(ConnectCom1().connected());
+  EXPECT_EQ(session_.stage(), SessionStage::kNone);
+}
+
 TEST_F(BoxSessionTest, EraseDeclinedSendsNothingAndSaysSo) {
   ASSERT_TRUE(ConnectCom1().connected());
   box_.ClearRequests();

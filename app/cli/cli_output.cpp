@@ -66,6 +66,30 @@ std::string RedrawnLine(const std::string& text, int columns) {
   return "\r\033[K" + shown;
 }
 
+std::string WordWrapped(const std::string& text, int columns) {
+  if (columns <= 1) return text;
+  const size_t width = static_cast<size_t>(columns - 1);
+  std::string wrapped;
+  size_t line_length = 0;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t space = text.find(' ', at);
+    const std::string word =
+        text.substr(at, space == std::string::npos ? std::string::npos : space - at);
+    at = space == std::string::npos ? text.size() : space + 1;
+    if (line_length > 0 && line_length + 1 + word.size() > width) {
+      wrapped += '\n';
+      line_length = 0;
+    } else if (line_length > 0 || !wrapped.empty()) {
+      wrapped += ' ';
+      ++line_length;
+    }
+    wrapped += word;
+    line_length += word.size();
+  }
+  return wrapped;
+}
+
 std::string MessageLine(const std::string& caption, const std::string& text) {
   return caption + ": " + text;
 }
@@ -280,7 +304,7 @@ void CliOutput::Result(const BoxResult& result) {
   }
   EndLine();
   if (mode_ == OutputMode::kLines) return WriteLine(ResultLine(result));
-  Write(ResultLine(result) + "\n");
+  Write(WordWrapped(ResultLine(result), columns_) + "\n");
 }
 
 }  // namespace zelvo::cli

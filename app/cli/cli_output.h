@@ -107,6 +107,11 @@ std::string WithProgressBar(const std::string& text, int width = 20);
 // Carriage return, clear to the end of the line, then `text` cut to `columns` - 1 characters
 // (not cut when columns is 0), so that the line never wraps and the next redraw replaces it.
 std::string RedrawnLine(const std::string& text, int columns);
+
+// `text` broken at spaces into lines of at most `columns` - 1 characters, so that the terminal
+// does not break it inside a word; a word longer than that keeps a line of its own. Unchanged
+// when columns is 0.
+std::string WordWrapped(const std::string& text, int columns);
 // "zelvoGDB Setup: Firmware update failed!"
 std::string MessageLine(const std::string& caption, const std::string& text);
 // "12.3 s"

@@ -46,6 +46,34 @@ TEST_F(CliOutputTest, OnATerminalALineNeverWrapsSoItsRedrawReplacesIt) {
   EXPECT_EQ(out_.str(), "\r\033[KConnecting");
 }
 
+TEST_F(CliOutputTest, OnANarrowTerminalTheResultLineBreaksBetweenWords) {
+  CliOutput output = Make(OutputMode::kTerminal, 30);
+  BoxResult r{"update", "/dev/pts/3", true, 0, "", "", "", 45700, "firmware 1.05 and logic 0.12"};
+  output.Result(r);
+  EXPECT_EQ(out_.str(),
+            "update on /dev/pts/3 passed.\n"
+            "Time 45.7 s. The box now has\n"
+            "firmware 1.05 and logic 0.12.\n");
+}
+
+TEST(CliOutputFormat, WordWrappingKeepsEveryWordWhole) {
+  struct Case {
+    std::string text;
+    int columns;
+    std::string wrapped;
+  };
+  const Case cases[] = {
+      {"one two three", 0, "one two three"},                  // no width known
+      {"one two three", 14, "one two three"},                 // fits exactly in 13
+      {"one two three", 13, "one two\nthree"},                // one column short
+      {"a verylongwordhere b", 6, "a\nverylongwordhere\nb"},  // a long word keeps its own line
+      {"", 10, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WordWrapped(c.text, c.columns), c.wrapped) << c.text << " at " << c.columns;
+  }
+}
+
 TEST_F(CliOutputTest, PlainLinesAreOneLinePerText) {
   CliOutput output = Make(OutputMode::kLines);
   output.Status("");

@@ -6,7 +6,8 @@ packages=(build-essential cmake libgtest-dev libgmock-dev libbenchmark-dev libwx
           libgtk-3-dev libxtst-dev openbox adwaita-icon-theme librsvg2-common
           xvfb xauth libx11-dev fonts-dejavu-core clang libclang-rt-14-dev clang-format
           libgensio-dev libssl-dev libserialport-dev ser2net openssl ca-certificates
-          g++-mingw-w64-x86-64-posix googletest wine wine64 nsis)  # the last line: Windows
+          g++-mingw-w64-x86-64-posix googletest wine wine64 nsis  # the last two lines: Windows
+          autoconf automake libtool pkg-config dpkg-dev make perl)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

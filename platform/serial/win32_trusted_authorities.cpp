@@ -2,8 +2,10 @@
 // Windows itself trusts), which the network library's TLS layer can read only from a file: they
 // go, as PEM, into a file of this process's own in the temporary folder for as long as the
 // object lives.
-#include <wincrypt.h>
 #include <windows.h>
+
+// (After <windows.h>, which it needs.)
+#include <wincrypt.h>
 
 #include <openssl/bio.h>
 #include <openssl/pem.h>

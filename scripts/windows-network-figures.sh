@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows network backend's cost: zelvogdb-cli.exe under Wine runs `update --verify` at
-# 115200 baud on the simulated box (zelvo9-sim on a pty) through Wine's COM1, and on a second
-# simulated box through the Linux ser2net on 127.0.0.1 (RFC 2217, then RFC 2217 inside TLS),
-# each RUNS times (default 3); it prints each run's time, the medians and their ratios, and fails
+# 115200 baud on the simulated box (zelvo9-sim --pace on a pty: it takes the line's time for
+# each byte, as a box does) through Wine's COM1, and on two more simulated boxes through the
+# Linux ser2net on 127.0.0.1 (RFC 2217, then RFC 2217 inside TLS), each RUNS times (default 3),
+# each time on an erased box; it prints each run's time, the medians and their ratios, and fails
 # when the plain network run's median exceeds 1.10 times the COM port's.
 # Needs the Linux build (build/bin/zelvo9-sim) and the Windows build (build-windows/bin).
 set -euo pipefail
@@ -25,7 +26,7 @@ cleanup() {
 trap cleanup EXIT
 
 start_sim() {
-  "$linux_bin/zelvo9-sim" >"$1" 2>/dev/null &
+  "$linux_bin/zelvo9-sim" --pace >"$1" 2>/dev/null &
   pids+=($!)
   for _ in $(seq 50); do
     sim_pty=$(head -n1 "$1" 2>/dev/null || true)
@@ -93,26 +94,34 @@ done
 listening "$net_port" && listening "$tls_port" || { echo "ser2net does not listen" >&2; exit 1; }
 ca=$(winepath -w "$work/server.pem" 2>/dev/null)
 
-# median <name> <port>: runs the update RUNS times; prints each time and leaves the median (ms)
-# in $median.
-median() {
-  local times=() start end
-  for _ in $(seq "$runs"); do
+ports=(COM1 "rfc2217://127.0.0.1:$net_port" "rfc2217+tls://127.0.0.1:$tls_port?ca=$ca")
+names=("Wine COM1" "ser2net, RFC 2217" "ser2net, TLS")
+cli() { wine "$win_bin/zelvogdb-cli.exe" "$@" >"$work/run.out" 2>&1 </dev/null; }
+# Each run erases each box first (untimed), so that the update writes the firmware and the
+# logic; the three ports take turns, so that what else the machine does falls on all of them.
+times=("" "" "")
+for k in 0 1 2; do cli info --port "${ports[$k]}" --speed 115200 || true; done
+for _ in $(seq "$runs"); do
+  for k in 0 1 2; do
+    cli erase --port "${ports[$k]}" --speed 115200 --yes ||
+      { echo "${names[$k]}: the erase failed:" >&2; cat "$work/run.out" >&2; exit 1; }
     start=$(date +%s%N)
-    wine "$win_bin/zelvogdb-cli.exe" update --port "$2" --speed 115200 --verify \
-      >"$work/run.out" 2>&1 </dev/null || { echo "$1: the update failed:" >&2; cat "$work/run.out" >&2; exit 1; }
+    cli update --port "${ports[$k]}" --speed 115200 --verify ||
+      { echo "${names[$k]}: the update failed:" >&2; cat "$work/run.out" >&2; exit 1; }
     end=$(date +%s%N)
-    times+=($(((end - start) / 1000000)))
+    grep -q "Updating firmware and logic passed!" "$work/run.out" ||
+      { echo "${names[$k]}: the update wrote nothing" >&2; exit 1; }
+    times[$k]="${times[$k]} $(((end - start) / 1000000))"
   done
-  median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p")
-  echo "$1: ${times[*]} ms (median $median ms)"
-}
-median "Wine COM1          " COM1
-com=$median
-median "ser2net, RFC 2217  " "rfc2217://127.0.0.1:$net_port"
-net=$median
-median "ser2net, TLS       " "rfc2217+tls://127.0.0.1:$tls_port?ca=$ca"
-tls=$median
+done
+median_of() { printf '%s\n' $1 | sort -n | sed -n "$(((runs + 1) / 2))p"; }
+for k in 0 1 2; do
+  medians[$k]=$(median_of "${times[$k]}")
+  printf '%-18s:%s ms (median %s ms)\n' "${names[$k]}" "${times[$k]}" "${medians[$k]}"
+done
+com=${medians[0]}
+net=${medians[1]}
+tls=${medians[2]}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 echo "network / COM port: $(ratio "$net" "$com")   TLS / COM port: $(ratio "$tls" "$com")"
 awk -v a="$net" -v b="$com" 'BEGIN { exit !(a <= 1.10 * b) }' ||

@@ -392,7 +392,7 @@ printf '\003\000\004\000\002\000\0070.0.0.0\017255.255.255.255\000\017255.255.25
 wine "$win_bin/zelvogdb-setup.exe" "$(winepath -w "$work/network.gdb" 2>/dev/null)" \
   >"$work/setup-program-network.out" 2>&1 </dev/null &
 setup_program=$!
-expect gui-net-main-window 0 "" -- probe wait "network*" 60
+expect gui-net-main-window 0 "" -- probe wait zelvoGDB 60
 expect gui-net-open-setup 0 "" -- probe keys zelvoGDB alt+s enter
 expect gui-net-setup-dialog 0 "" -- probe wait "$setup_title" 30
 expect gui-net-connect 0 "" -- probe keys "$setup_title" alt+c

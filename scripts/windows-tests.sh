@@ -307,6 +307,7 @@ same damaged-gdb
 expect pulled 1 "update on COM3 failed" -- timeout 300 \
   wine "$win_bin/zelvogdb-cli.exe" update --port COM3 --speed 115200
 
+t_network=$(now)
 # Boxes on another machine: the Linux ser2net on 127.0.0.1 serves two simulated boxes, one in
 # clear and one inside TLS with a certificate made now for 127.0.0.1.
 start_sim "$work/sim-net.out"
@@ -406,6 +407,7 @@ kill "$setup_program" 2>/dev/null || true
 
 for pid in "${servers[@]}"; do kill "$pid" 2>/dev/null || true; done
 servers=()
+echo "   (the network cases: $(($(now) - t_network)) s)"
 
 # The package: unpacked on drive C:, the program starts without the build's DLLs (it needs
 # none beyond the system's) and finds the update files beside it.

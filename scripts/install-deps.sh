@@ -18,7 +18,8 @@ tests=(libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev openbox xvfb xauth
 package=(dpkg-dev librsvg2-bin lintian appstream desktop-file-utils man-db bsdextrautils file
          xdotool x11-utils)
 # The Windows build and its tests.
-windows=(g++-mingw-w64-x86-64-posix googletest wine wine64 nsis)
+windows=(g++-mingw-w64-x86-64-posix googletest wine wine64 nsis
+         autoconf automake libtool pkg-config dpkg-dev make perl)  # OpenSSL and gensio for it
 case "${1:-}" in
   "") packages=("${programs[@]}" "${tests[@]}" "${package[@]}" "${windows[@]}") ;;
   --programs) packages=("${programs[@]}") ;;

@@ -8,8 +8,12 @@
 #      Update/Setup dialog, with a screenshot; erase; then the bad cases (a port that
 #      does not exist, one held by another program, a missing update file, a damaged settings
 #      file, an adapter pulled out during an update), each with its texts and exit status. The
-#      bad cases are run with the Linux zelvogdb-cli too: both must say the same.
-# wxWidgets for Windows comes from scripts/build-wx-windows.sh (built once, then cached).
+#      bad cases are run with the Linux zelvogdb-cli too: both must say the same;
+#   3. zelvogdb-cli.exe through the Linux ser2net on 127.0.0.1 to simulated boxes on ptys: RFC 2217
+#      in clear and inside TLS with the test's certificate, an untrusted certificate refused
+#      with nothing sent, a refused connection with its cause.
+# wxWidgets, gensio and OpenSSL for Windows come from scripts/build-wx-windows.sh,
+# scripts/build-gensio-windows.sh and scripts/build-openssl-windows.sh (built once, then cached).
 # Needs the Linux build (build/bin/zelvo9-sim, zelvogdb-cli, zelvo-x-screenshot): run after the
 # Linux suite.
 # Prints the time each part took.
@@ -26,7 +30,9 @@ work=$(mktemp -d /tmp/zelvo-windows-tests.XXXXXX)
 export WINEPREFIX=$work/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 sims=()
 display_pids=()
+servers=()
 cleanup() {
+  for pid in "${servers[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${sims[@]}"; do kill "$pid" 2>/dev/null || true; done
   wineserver -k >/dev/null 2>&1 || true
   for pid in "${display_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -42,6 +48,15 @@ t=$(now)
 ZELVO_WX_MSW_PREFIX=$(bash scripts/build-wx-windows.sh | tail -n1)
 export ZELVO_WX_MSW_PREFIX
 echo "   $ZELVO_WX_MSW_PREFIX"
+took "$t"
+
+echo "== gensio and OpenSSL for Windows"
+t=$(now)
+ZELVO_OPENSSL_WINDOWS_PREFIX=$(bash scripts/build-openssl-windows.sh | tail -n1)
+ZELVO_GENSIO_WINDOWS_PREFIX=$(bash scripts/build-gensio-windows.sh | tail -n1)
+export ZELVO_OPENSSL_WINDOWS_PREFIX ZELVO_GENSIO_WINDOWS_PREFIX
+echo "   $ZELVO_OPENSSL_WINDOWS_PREFIX"
+echo "   $ZELVO_GENSIO_WINDOWS_PREFIX"
 took "$t"
 
 # The window program's display, for the whole run (Wine takes its display when its server
@@ -292,12 +307,121 @@ same damaged-gdb
 expect pulled 1 "update on COM3 failed" -- timeout 300 \
   wine "$win_bin/zelvogdb-cli.exe" update --port COM3 --speed 115200
 
+t_network=$(now)
+# Boxes on another machine: the Linux ser2net on 127.0.0.1 serves two simulated boxes, one in
+# clear and one inside TLS with a certificate made now for 127.0.0.1.
+start_sim "$work/sim-net.out"
+net_pty=$sim_pty
+start_sim "$work/sim-tls.out"
+tls_pty=$sim_pty
+openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 \
+  -addext subjectAltName=IP:127.0.0.1 -keyout "$work/server.key" -out "$work/server.pem" \
+  >/dev/null 2>&1
+# listening <port>: something listens on 127.0.0.1:<port>.
+listening() { grep -qi " 0100007F:$(printf '%04X' "$1") 00000000:0000 0A" /proc/net/tcp; }
+# free_port: a TCP port on which nothing of this machine listens or connects.
+free_port() {
+  local port
+  for _ in $(seq 100); do
+    port=$((20000 + RANDOM % 40000))
+    awk 'NR > 1 { print $2 }' /proc/net/tcp /proc/net/tcp6 | grep -qi ":$(printf '%04X' "$port")\$" ||
+      { echo "$port"; return 0; }
+  done
+  return 1
+}
+net_port=$(free_port)
+tls_port=$(free_port)
+while [ "$tls_port" = "$net_port" ]; do tls_port=$(free_port); done
+closed_port=$(free_port)
+while [ "$closed_port" = "$net_port" ] || [ "$closed_port" = "$tls_port" ]; do closed_port=$(free_port); done
+cat >"$work/ser2net.yaml" <<YAML
+%YAML 1.1
+---
+connection: &net
+  accepter: telnet(rfc2217),tcp,127.0.0.1,$net_port
+  connector: serialdev,$net_pty,9600n81,local
+  options:
+    max-connections: 1
+    mdns: false
+connection: &tls
+  accepter: telnet(rfc2217),ssl(key=$work/server.key,cert=$work/server.pem),tcp,127.0.0.1,$tls_port
+  connector: serialdev,$tls_pty,9600n81,local
+  options:
+    max-connections: 1
+    mdns: false
+YAML
+ser2net=$(command -v ser2net || echo /usr/sbin/ser2net)
+"$ser2net" -n -c "$work/ser2net.yaml" -P "$work/ser2net.pid" >"$work/ser2net.out" 2>&1 </dev/null &
+servers+=($!)
+for _ in $(seq 100); do
+  listening "$net_port" && listening "$tls_port" && break
+  sleep 0.1
+done
+if ! listening "$net_port" || ! listening "$tls_port"; then
+  echo "FAILED: ser2net does not listen on 127.0.0.1:$net_port and :$tls_port"
+  sed 's/^/    /' "$work/ser2net.out"
+  failures=$((failures + 1))
+fi
+net=rfc2217://127.0.0.1:$net_port
+tls=rfc2217+tls://127.0.0.1:$tls_port
+ca=$(winepath -w "$work/server.pem" 2>/dev/null)
+expect net-info 0 "info on $net passed." -- cli info --port "$net" --speed 115200
+expect net-update 0 "update on $net passed." -- cli update --port "$net" --speed 115200 --verify
+expect net-info-after-update 0 "Firmware:       1.05" -- cli info --port "$net" --speed 115200
+expect net-transmit 0 "transmit on $net passed." -- \
+  cli transmit --port "$net" --speed 115200 --ip 192.168.1.50 --mask 255.255.255.0 \
+  --gateway 192.168.1.1 --config-host 192.168.1.2 --config-file zelvo9.cfg
+expect tls-update 0 "update on $tls?ca=$ca passed." -- \
+  cli update --port "$tls?ca=$ca" --speed 115200 --verify
+# The system's trusted authorities (Windows' certificate store) do not know the test's
+# certificate: refused before a byte of ours is sent (the trace would show it as "->").
+expect tls-untrusted 3 "certificate is not trusted" -- cli info --port "$tls" --speed 115200 --trace
+if grep -qF -- "->" "$work/tls-untrusted.out.txt"; then
+  echo "FAILED: tls-untrusted: bytes were sent to a server whose certificate is not trusted"
+  failures=$((failures + 1))
+fi
+expect net-refused 3 "refused the connection" -- \
+  cli info --port "rfc2217://127.0.0.1:$closed_port" --speed 115200
+# The window program reaches the network box through COM3, which its profile maps to the
+# server; a settings document chooses COM3 at 115200 baud (schema 3, speed 4, port 2, the five
+# texts).
+profile_dir="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/zelvogdb"
+mkdir -p "$profile_dir"
+printf '\r\n[Ports]\r\nCOM3=%s\r\n' "$net" >>"$profile_dir/zelvogdb-setup.INI"
+printf '\003\000\004\000\002\000\0070.0.0.0\017255.255.255.255\000\017255.255.255.255\017255.255.255.255\000\000' \
+  >"$work/network.gdb"
+wine "$win_bin/zelvogdb-setup.exe" "$(winepath -w "$work/network.gdb" 2>/dev/null)" \
+  >"$work/setup-program-network.out" 2>&1 </dev/null &
+setup_program=$!
+expect gui-net-main-window 0 "" -- probe wait zelvoGDB 60
+expect gui-net-open-setup 0 "" -- probe keys zelvoGDB alt+s enter
+expect gui-net-setup-dialog 0 "" -- probe wait "$setup_title" 30
+expect gui-net-connect 0 "" -- probe keys "$setup_title" alt+c
+expect gui-net-connected 0 "" -- probe wait-text "$setup_title" "Connecting to ZELVO Loader passed!" 60
+expect gui-net-firmware 0 "1.05" -- shown_after "$setup_title" Firmware
+expect gui-net-cancel 0 "" -- probe keys "$setup_title" escape
+expect gui-net-dialog-closed 0 "" -- probe gone "$setup_title" 30
+expect gui-net-exit 0 "" -- probe keys zelvoGDB alt+f4
+expect gui-net-ended 0 "" -- timeout 60 tail --pid="$setup_program" -f /dev/null
+kill "$setup_program" 2>/dev/null || true
+
+for pid in "${servers[@]}"; do kill "$pid" 2>/dev/null || true; done
+servers=()
+echo "   (the network cases: $(($(now) - t_network)) s)"
+
 # The package: unpacked on drive C:, the program starts without the build's DLLs (it needs
 # none beyond the system's) and finds the update files beside it.
 bash scripts/package-windows.sh "$work/zelvogdb-windows.zip" "$work/zelvogdb-setup-install.exe" \
   >/dev/null
 (cd "$WINEPREFIX/drive_c" && cmake -E tar xf "$work/zelvogdb-windows.zip")
 has_version version-resource-installer "$work/zelvogdb-setup-install.exe"
+if grep -q "GNU LESSER GENERAL PUBLIC LICENSE" "$WINEPREFIX/drive_c/zelvoGDB/share/zelvogdb/licences/gensio-COPYING.LIB.txt" &&
+  grep -q "Apache License" "$WINEPREFIX/drive_c/zelvoGDB/share/zelvogdb/licences/openssl-LICENSE.txt"; then
+  echo "passed: package: the licences of the network backend's libraries"
+else
+  echo "FAILED: package: no licence of gensio or OpenSSL"
+  failures=$((failures + 1))
+fi
 for program in zelvogdb-cli.exe zelvogdb-setup.exe; do
   dlls=$(x86_64-w64-mingw32-objdump -p "$WINEPREFIX/drive_c/zelvoGDB/bin/$program" |
     sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')

@@ -6,10 +6,6 @@
 #include <gensio/gensio_os_funcs_public.h>
 #include <gensio/gensio_time.h>
 #include <gensio/sergensio.h>
-#include <netinet/in.h>
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,8 +19,10 @@
 #include <vector>
 
 #include "platform/serial/certificate_host.h"
+#include "platform/serial/host_lookup.h"
 #include "platform/serial/network_port_name.h"
-#include "platform/serial/posix_host_lookup.h"
+#include "platform/serial/sigpipe_guard.h"
+#include "platform/serial/trusted_authorities.h"
 #include "platform/system/tick_clock.h"
 
 namespace zelvo::platform {
@@ -45,8 +43,6 @@ constexpr int kPurgeBoundMs = 110;
 constexpr size_t kInputCap = 64 * 1024;
 // What ser2net answers a second connection to a port that already has one.
 constexpr char kServerBusyText[] = "in use";
-// The system's trusted authorities where the user names no file.
-constexpr char kSystemAuthorities[] = "/etc/ssl/certs/";
 
 Clock::time_point After(int ms) {
   return Clock::now() + std::chrono::milliseconds(ms);
@@ -65,41 +61,6 @@ gensio_os_funcs* OsFuncs() {
   }();
   return funcs;
 }
-
-// Keeps SIGPIPE from ending the program while the library writes to a connection that the
-// server has closed: the write fails with EPIPE instead, which the connection reports. The
-// signal is blocked on this thread for the guard's life and a SIGPIPE raised meanwhile is taken
-// off again; the program's own handling of the signal is left as it is.
-class SigpipeGuard {
- public:
-  SigpipeGuard() {
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    sigset_t pending;
-    sigpending(&pending);
-    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
-    pthread_sigmask(SIG_BLOCK, &pipe, &old_);
-  }
-  ~SigpipeGuard() {
-    sigset_t pending;
-    sigpending(&pending);
-    if (!was_pending_ && sigismember(&pending, SIGPIPE) == 1) {
-      sigset_t pipe;
-      sigemptyset(&pipe);
-      sigaddset(&pipe, SIGPIPE);
-      timespec none{0, 0};
-      sigtimedwait(&pipe, nullptr, &none);
-    }
-    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-  }
-  SigpipeGuard(const SigpipeGuard&) = delete;
-  SigpipeGuard& operator=(const SigpipeGuard&) = delete;
-
- private:
-  sigset_t old_;
-  bool was_pending_ = false;
-};
 
 struct Link;
 
@@ -459,13 +420,11 @@ int AllocTcp(gensio_os_funcs* o, const std::vector<ResolvedAddress>& addresses, 
   for (const ResolvedAddress& resolved : addresses) {
     gensio_addr* one = nullptr;
     int err = GE_INVAL;
-    if (resolved.address.ss_family == AF_INET) {
-      const auto* in = reinterpret_cast<const sockaddr_in*>(&resolved.address);
-      err = gensio_addr_create(o, GENSIO_NETTYPE_IPV4, &in->sin_addr, sizeof in->sin_addr, port,
-                               &one);
-    } else if (resolved.address.ss_family == AF_INET6) {
-      // The whole sockaddr_in6, so that a link-local address keeps its scope.
-      err = gensio_addr_create(o, GENSIO_NETTYPE_IPV6, &resolved.address, sizeof(sockaddr_in6),
+    if (resolved.family == ResolvedAddress::Family::kIpv4) {
+      err = gensio_addr_create(o, GENSIO_NETTYPE_IPV4, resolved.bytes.data(), resolved.bytes.size(),
+                               port, &one);
+    } else {
+      err = gensio_addr_create(o, GENSIO_NETTYPE_IPV6, resolved.bytes.data(), resolved.bytes.size(),
                                port, &one);
     }
     if (err != 0) continue;
@@ -531,9 +490,10 @@ OpenResult OpenRfc2217SerialDevice(const std::string& name) {
   std::string malformed;
   std::optional<NetworkPortName> port = ParseNetworkPortName(name, &malformed);
   if (!port) return fail(OpenError::kBadName, malformed);
-  std::string authorities = port->ca_file.empty() ? kSystemAuthorities : port->ca_file;
-  if (port->tls && ::access(authorities.c_str(), R_OK) != 0) {
-    return fail(OpenError::kUntrusted, "cannot read the CA file " + authorities);
+  std::optional<TrustedAuthorities> authorities;
+  if (port->tls) {
+    authorities.emplace(port->ca_file);
+    if (authorities->location().empty()) return fail(OpenError::kUntrusted, authorities->why());
   }
 
   SigpipeGuard guard;
@@ -562,7 +522,7 @@ OpenResult OpenRfc2217SerialDevice(const std::string& name) {
   // TLS, and the certificate's name, before anything of ours goes over the connection. Each
   // argument goes to the library as a string of its own: the file's name is never parsed.
   if (port->tls) {
-    std::string ca = "CA=" + authorities;
+    std::string ca = "CA=" + authorities->location();
     const char* const args[] = {ca.c_str(), "mode=client", "allow-authfail=false", nullptr};
     gensio* tls = nullptr;
     if (int err = gensio_filter_alloc("ssl", link.io, args, o, nullptr, nullptr, &tls); err != 0) {

@@ -9,7 +9,7 @@ namespace zelvo::platform {
 // The network backend: a serial port served by an RFC 2217 server (ser2net, for instance),
 // named as platform/serial/network_port_name.h describes. gensio_serial_device.cpp reaches it
 // through the gensio library (telnet with the COM-PORT option over TCP, or over TLS over TCP);
-// win32_network_serial_device.cpp, the Windows build's, refuses such a name with its reason.
+// the same file serves the Windows build (gensio built for mingw-w64).
 //
 // It keeps the serial-device contract: the open configures 8N1 at 9600 baud without flow
 // control on the server's port and fails unless the server confirms it; a rate change is the

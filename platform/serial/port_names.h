@@ -7,7 +7,9 @@
 namespace zelvo::platform {
 
 // The box's tools name their ports COM1 to COM19 ("\\.\COM1" to "\\.\COM19" where the link opens
-// them). On Windows each is the system's own port, opened as it stands (win32_port_names.cpp).
+// them). On Windows each is the system's own port, opened as it stands, unless the mapping
+// handed in (the profile's section "Ports", key "COMn") maps it to a network port
+// (win32_port_names.cpp).
 // On Linux each COM name is mapped to a device path, looked up in this order
 // (posix_port_names.cpp):
 //  1. the environment variable ZELVO_COMn (for example ZELVO_COM1=/dev/ttyUSB0);
@@ -30,7 +32,8 @@ std::string ComPortName(int number);
 std::string DevicePathForPortName(const std::string& name, const ComPortMap& mapping = {});
 
 // What COMn is mapped to by ZELVO_COMn or `mapping`, or nullopt when it is not mapped (and
-// opens the default /dev/ttyS(n-1)). Always nullopt where COM names are the system's own.
+// opens the default /dev/ttyS(n-1)). Where COM names are the system's own, only a network port
+// in `mapping` counts.
 std::optional<std::string> MappedPortName(int com_number, const ComPortMap& mapping = {});
 
 // Whether a device path may be given for a port: true where COM names are mapped to device

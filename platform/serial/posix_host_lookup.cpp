@@ -1,24 +1,21 @@
-#include "platform/serial/posix_host_lookup.h"
-
+// The system's resolver on POSIX systems: getaddrinfo.
 #include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <memory>
-#include <mutex>
-#include <thread>
+
+#include "platform/serial/host_lookup.h"
 
 namespace zelvo::platform {
-namespace {
 
-int SystemResolve(const std::string& host, int flags, std::vector<ResolvedAddress>& found,
+int SystemResolve(const std::string& host, bool numeric_only, std::vector<ResolvedAddress>& found,
                   std::string& why) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_protocol = IPPROTO_TCP;
-  hints.ai_flags = flags;
+  hints.ai_flags = numeric_only ? AI_NUMERICHOST : 0;
   addrinfo* list = nullptr;
   int err = ::getaddrinfo(host.c_str(), nullptr, &hints, &list);
   if (err != 0) {
@@ -26,14 +23,20 @@ int SystemResolve(const std::string& host, int flags, std::vector<ResolvedAddres
     return err;
   }
   for (addrinfo* a = list; a != nullptr; a = a->ai_next) {
-    if ((a->ai_family != AF_INET && a->ai_family != AF_INET6) ||
-        a->ai_addrlen > sizeof(sockaddr_storage)) {
+    ResolvedAddress address;
+    if (a->ai_family == AF_INET && a->ai_addrlen >= sizeof(sockaddr_in)) {
+      const auto* in = reinterpret_cast<const sockaddr_in*>(a->ai_addr);
+      const auto* bytes = reinterpret_cast<const unsigned char*>(&in->sin_addr);
+      address.family = ResolvedAddress::Family::kIpv4;
+      address.bytes.assign(bytes, bytes + sizeof in->sin_addr);
+    } else if (a->ai_family == AF_INET6 && a->ai_addrlen >= sizeof(sockaddr_in6)) {
+      const auto* bytes = reinterpret_cast<const unsigned char*>(a->ai_addr);
+      address.family = ResolvedAddress::Family::kIpv6;
+      address.bytes.assign(bytes, bytes + sizeof(sockaddr_in6));
+    } else {
       continue;
     }
-    ResolvedAddress address;
-    std::memcpy(&address.address, a->ai_addr, a->ai_addrlen);
-    address.length = a->ai_addrlen;
-    found.push_back(address);
+    found.push_back(std::move(address));
   }
   ::freeaddrinfo(list);
   if (found.empty()) {
@@ -41,65 +44,6 @@ int SystemResolve(const std::string& host, int flags, std::vector<ResolvedAddres
     return EAI_NONAME;
   }
   return 0;
-}
-
-// What the helper thread and the caller share; whichever ends last frees it.
-struct Pending {
-  std::mutex mutex;
-  std::condition_variable finished;
-  bool done = false;
-  int err = 0;
-  std::vector<ResolvedAddress> addresses;
-  std::string why;
-};
-
-}  // namespace
-
-HostLookup LookupHost(const std::string& host, int ms, Resolver resolver) {
-  HostLookup lookup;
-  if (!resolver) {
-    // An address needs no resolver at all.
-    if (SystemResolve(host, AI_NUMERICHOST, lookup.addresses, lookup.why) == 0) {
-      lookup.status = HostLookup::Status::kFound;
-      return lookup;
-    }
-    lookup.addresses.clear();
-    lookup.why.clear();
-    resolver = [](const std::string& name, std::vector<ResolvedAddress>& found, std::string& why) {
-      return SystemResolve(name, 0, found, why);
-    };
-  }
-  auto pending = std::make_shared<Pending>();
-  try {
-    std::thread([pending, host, resolver] {
-      std::vector<ResolvedAddress> found;
-      std::string why;
-      int err = resolver(host, found, why);
-      std::lock_guard<std::mutex> lock(pending->mutex);
-      pending->err = err;
-      pending->addresses = std::move(found);
-      pending->why = std::move(why);
-      pending->done = true;
-      pending->finished.notify_all();
-    }).detach();
-  } catch (const std::system_error& e) {
-    lookup.why = std::string("no thread for the name lookup: ") + e.what();
-    return lookup;
-  }
-  std::unique_lock<std::mutex> lock(pending->mutex);
-  if (!pending->finished.wait_for(lock, std::chrono::milliseconds(ms < 0 ? 0 : ms),
-                                  [&] { return pending->done; })) {
-    lookup.status = HostLookup::Status::kTimedOut;
-    lookup.why = "no answer from the name resolver within " + std::to_string(ms) + " ms";
-    return lookup;
-  }
-  if (pending->err != 0) {
-    lookup.why = pending->why;
-    return lookup;
-  }
-  lookup.status = HostLookup::Status::kFound;
-  lookup.addresses = std::move(pending->addresses);
-  return lookup;
 }
 
 }  // namespace zelvo::platform

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "platform/serial/port_probe.h"
-#include "platform/serial/posix_host_lookup.h"
+#include "platform/serial/host_lookup.h"
 
 namespace zelvo::platform {
 namespace {

@@ -23,8 +23,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/serial/host_lookup.h"
 #include "platform/serial/network_port_name.h"
-#include "platform/serial/posix_host_lookup.h"
 #include "platform/serial/serial_device.h"
 #include "tests/support/ser2net_process.h"
 #include "tests/support/temp_directory.h"
@@ -583,7 +583,8 @@ TEST(Rfc2217HostLookup, AResolverThatDoesNotAnswerHoldsTheCallerOnlyForTheBound)
   HostLookup address = LookupHost("127.0.0.1", 300);
   ASSERT_EQ(address.status, HostLookup::Status::kFound);
   ASSERT_FALSE(address.addresses.empty());
-  EXPECT_EQ(address.addresses[0].address.ss_family, AF_INET);
+  EXPECT_EQ(address.addresses[0].family, ResolvedAddress::Family::kIpv4);
+  EXPECT_EQ(address.addresses[0].bytes, (std::vector<unsigned char>{127, 0, 0, 1}));
   HostLookup unknown =
       LookupHost("box-server", 300, [](const std::string&, auto&, std::string& why) {
         why = "Name or service not known";

@@ -68,6 +68,22 @@ TEST(Win32PortNamesTest, ComNamesAreTheSystemsOwnPortsWithoutMapping) {
   EXPECT_FALSE(DevicePathsCanBeNamed()) << "COM names are the system's own ports";
 }
 
+TEST(Win32PortNamesTest, TheProfileMapsAComNameToANetworkPortOnly) {
+  const ComPortMap mapping = {{3, "rfc2217://lab-pc:2000"},
+                              {4, "rfc2217+tls://lab-pc:2001?ca=C:\\certs\\lab.pem"},
+                              {5, "/dev/ttyUSB0"},
+                              {6, "\\\\.\\COM9"}};
+  EXPECT_EQ(DevicePathForPortName("COM3", mapping), "rfc2217://lab-pc:2000");
+  EXPECT_EQ(DevicePathForPortName("\\\\.\\com4", mapping),
+            "rfc2217+tls://lab-pc:2001?ca=C:\\certs\\lab.pem");
+  EXPECT_EQ(MappedPortName(3, mapping), "rfc2217://lab-pc:2000");
+  // Anything else in the mapping names nothing here: the system's own port is opened.
+  EXPECT_EQ(DevicePathForPortName("COM5", mapping), "\\\\.\\COM5");
+  EXPECT_EQ(DevicePathForPortName("COM6", mapping), "\\\\.\\COM6");
+  EXPECT_EQ(MappedPortName(5, mapping), std::nullopt);
+  EXPECT_EQ(DevicePathForPortName("COM7", mapping), "\\\\.\\COM7");
+}
+
 TEST(Win32ExeDirTest, IsTheDirectoryOfTheRunningProgram) {
   std::string path = ExecutablePath();
   ASSERT_THAT(path, EndsWith(".exe"));

@@ -12,8 +12,8 @@
 #include <chrono>
 #include <cstring>
 
-#include "platform/serial/port_probe.h"
 #include "platform/serial/host_lookup.h"
+#include "platform/serial/port_probe.h"
 
 namespace zelvo::platform {
 namespace {
@@ -70,21 +70,30 @@ NetworkProbeResult ProbeTcpPort(const std::string& host, unsigned port, int ms) 
     return {NetworkProbe::kHostUnknown, lookup.why};
   }
   NetworkProbeResult result{NetworkProbe::kUnreachable, "no address of " + host + " answered"};
-  for (ResolvedAddress& address : lookup.addresses) {
-    if (address.address.ss_family == AF_INET) {
-      reinterpret_cast<sockaddr_in*>(&address.address)->sin_port = htons(port);
-    } else if (address.address.ss_family == AF_INET6) {
-      reinterpret_cast<sockaddr_in6*>(&address.address)->sin6_port = htons(port);
+  for (const ResolvedAddress& resolved : lookup.addresses) {
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    if (resolved.family == ResolvedAddress::Family::kIpv4 && resolved.bytes.size() == 4) {
+      auto* in = reinterpret_cast<sockaddr_in*>(&address);
+      in->sin_family = AF_INET;
+      std::memcpy(&in->sin_addr, resolved.bytes.data(), 4);
+      in->sin_port = htons(port);
+      length = sizeof(sockaddr_in);
+    } else if (resolved.family == ResolvedAddress::Family::kIpv6 &&
+               resolved.bytes.size() == sizeof(sockaddr_in6)) {
+      std::memcpy(&address, resolved.bytes.data(), sizeof(sockaddr_in6));
+      reinterpret_cast<sockaddr_in6*>(&address)->sin6_port = htons(port);
+      length = sizeof(sockaddr_in6);
     } else {
       continue;
     }
-    int fd = ::socket(address.address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    int fd = ::socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
       result.detail = std::strerror(errno);
       continue;
     }
     int err = 0;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address.address), address.length) != 0) {
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
       err = errno;
       if (err == EINPROGRESS) {
         const auto left =

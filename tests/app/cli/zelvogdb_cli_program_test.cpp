@@ -776,8 +776,9 @@ TEST_F(CliProgramTest, At60ColumnsEveryRedrawFitsWithItsBarWholeAndTheSlowLinkGe
   }
   EXPECT_GT(bars, 10u) << screen;
   EXPECT_THAT(screen, HasSubstr("Hint: the link runs at 9600 baud: --speed 115200 is faster."));
+  // The result line breaks between words, not where the terminal would cut it.
   EXPECT_THAT(screen, ContainsRegex("update on /dev/pts/[0-9]+ passed\\. Time [0-9]+\\.[0-9] s\\. "
-                                    "The box now has firmware 1\\.05 and logic unknown\\."));
+                                    "The box now has\r\nfirmware 1\\.05 and logic unknown\\.\r\n"));
 }
 
 TEST_F(CliProgramTest, EraseOnSeveralBoxesConnectsNamesEachBoxThenAsksOnceAndShowsTheAnswer) {

@@ -405,7 +405,9 @@ was erased), 5 the box's serial number was not the expected one (nothing was wri
 Environment: ZELVO_COMn (e.g. ZELVO_COM1=/dev/ttyUSB0) maps a COM name to a device or
 a network port, else the profile's [Ports] section does, otherwise COMn is
 /dev/ttyS(n-1) ("zelvogdb-cli ports" shows the mapping and the adapters attached);
-ZELVO_UPDATE_DIR is where the update files lie (default: the program's own directory);
+ZELVO_UPDATE_DIR, when set, is the one place for the update files (otherwise: beside the
+program, and on Linux also <prefix>/share/zelvogdb/updates and
+$XDG_DATA_HOME/zelvogdb/updates; "zelvogdb-cli doctor" shows what it finds where);
 ZELVO_LOG is the history file when --log is not given.
 )";
 }

@@ -18,40 +18,21 @@ win_bin=$root/build-windows/bin
 work=$(mktemp -d /tmp/zelvo-network-figures.XXXXXX)
 export WINEPREFIX=$work/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 pids=()
+sims=()
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}" "${sims[@]}"; do kill "$pid" 2>/dev/null || true; done
   wineserver -k >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-start_sim() {
-  "$linux_bin/zelvo9-sim" --pace >"$1" 2>/dev/null &
-  pids+=($!)
-  for _ in $(seq 50); do
-    sim_pty=$(head -n1 "$1" 2>/dev/null || true)
-    [ -n "$sim_pty" ] && return 0
-    sleep 0.1
-  done
-  echo "the simulated box did not start" >&2
-  exit 1
-}
-listening() { grep -qi " 0100007F:$(printf '%04X' "$1") 00000000:0000 0A" /proc/net/tcp; }
-free_port() {
-  local port
-  for _ in $(seq 100); do
-    port=$((20000 + RANDOM % 40000))
-    awk 'NR > 1 { print $2 }' /proc/net/tcp /proc/net/tcp6 | grep -qi ":$(printf '%04X' "$port")\$" ||
-      { echo "$port"; return 0; }
-  done
-  return 1
-}
+source scripts/lib/loopback-boxes.sh
 
-start_sim "$work/sim-com.out"
+start_sim "$work/sim-com.out" --pace
 com_pty=$sim_pty
-start_sim "$work/sim-net.out"
+start_sim "$work/sim-net.out" --pace
 net_pty=$sim_pty
-start_sim "$work/sim-tls.out"
+start_sim "$work/sim-tls.out" --pace
 tls_pty=$sim_pty
 mkdir -p "$WINEPREFIX"
 wineboot -i >/dev/null 2>&1

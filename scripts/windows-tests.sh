@@ -94,20 +94,7 @@ took "$t"
 echo "== end to end under Wine: zelvogdb-cli.exe and zelvogdb-setup.exe"
 t=$(now)
 failures=0
-# start_sim <output file> [options]: starts zelvo9-sim, leaves its pty path in $sim_pty.
-start_sim() {
-  local out=$1
-  shift
-  "$linux_bin/zelvo9-sim" "$@" >"$out" 2>/dev/null &
-  sims+=($!)
-  for _ in $(seq 50); do
-    sim_pty=$(head -n1 "$out" 2>/dev/null || true)
-    [ -n "$sim_pty" ] && return 0
-    sleep 0.1
-  done
-  echo "the simulated box did not start" >&2
-  exit 1
-}
+source scripts/lib/loopback-boxes.sh
 start_sim "$work/sim1.out"
 box_pty=$sim_pty
 start_sim "$work/sim2.out" --exit-after-requests 40
@@ -317,18 +304,6 @@ tls_pty=$sim_pty
 openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 \
   -addext subjectAltName=IP:127.0.0.1 -keyout "$work/server.key" -out "$work/server.pem" \
   >/dev/null 2>&1
-# listening <port>: something listens on 127.0.0.1:<port>.
-listening() { grep -qi " 0100007F:$(printf '%04X' "$1") 00000000:0000 0A" /proc/net/tcp; }
-# free_port: a TCP port on which nothing of this machine listens or connects.
-free_port() {
-  local port
-  for _ in $(seq 100); do
-    port=$((20000 + RANDOM % 40000))
-    awk 'NR > 1 { print $2 }' /proc/net/tcp /proc/net/tcp6 | grep -qi ":$(printf '%04X' "$port")\$" ||
-      { echo "$port"; return 0; }
-  done
-  return 1
-}
 net_port=$(free_port)
 tls_port=$(free_port)
 while [ "$tls_port" = "$net_port" ]; do tls_port=$(free_port); done

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -198,6 +199,24 @@ bool SimProcess::ReadIoCounters(uint64_t& read_bytes, uint64_t& written_bytes) c
     }
   }
   return have_read && have_written;
+}
+
+std::vector<uint8_t> StateFlash(const std::string& state_path, uint32_t address, size_t count) {
+  std::vector<uint8_t> bytes(count, 0xFF);
+  std::ifstream in(state_path);
+  for (std::string key, line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string start_hex, data_hex;
+    if (!(fields >> key >> start_hex >> data_hex) || key != "flash") continue;
+    uint32_t start = static_cast<uint32_t>(std::stoul(start_hex, nullptr, 16));
+    for (size_t i = 0; i + 1 < data_hex.size(); i += 2) {
+      uint32_t at = start + static_cast<uint32_t>(i / 2);
+      if (at >= address && at < address + count) {
+        bytes[at - address] = static_cast<uint8_t>(std::stoul(data_hex.substr(i, 2), nullptr, 16));
+      }
+    }
+  }
+  return bytes;
 }
 
 }  // namespace zelvo::testing

@@ -77,4 +77,8 @@ class SimProcess {
   ChildCpuTime cpu_;
 };
 
+// The flash bytes the state file of a zelvo9-sim (--state) holds from `address` on, `count` of
+// them (0xFF where it says nothing).
+std::vector<uint8_t> StateFlash(const std::string& state_path, uint32_t address, size_t count);
+
 }  // namespace zelvo::testing

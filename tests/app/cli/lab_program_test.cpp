@@ -28,31 +28,13 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using testing::RunCli;
 using zelvo::testing::SimProcess;
+using zelvo::testing::StateFlash;
 
 constexpr uint32_t kSetupRecord = 0x01008000;
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// The flash bytes a zelvo9-sim state file holds from `address` on (0xFF where it says nothing).
-std::vector<uint8_t> StateFlash(const std::string& state_path, uint32_t address, size_t count) {
-  std::vector<uint8_t> bytes(count, 0xFF);
-  std::ifstream in(state_path);
-  for (std::string key, line; std::getline(in, line);) {
-    std::istringstream fields(line);
-    std::string start_hex, data_hex;
-    if (!(fields >> key >> start_hex >> data_hex) || key != "flash") continue;
-    uint32_t start = static_cast<uint32_t>(std::stoul(start_hex, nullptr, 16));
-    for (size_t i = 0; i + 1 < data_hex.size(); i += 2) {
-      uint32_t at = start + static_cast<uint32_t>(i / 2);
-      if (at >= address && at < address + count) {
-        bytes[at - address] = static_cast<uint8_t>(std::stoul(data_hex.substr(i, 2), nullptr, 16));
-      }
-    }
-  }
-  return bytes;
 }
 
 // The box IP address in a simulated box's setup record, "" while the record is erased.

@@ -8,6 +8,7 @@
 
 #include "app/cli/lab_options.h"
 #include "app/session/box_session.h"
+#include "app/session/box_table.h"
 #include "app/session/usb_port_selector.h"
 #include "link/serial_channel.h"
 #include "platform/serial/network_port_name.h"
@@ -35,11 +36,6 @@ std::optional<CliCommand> FindCommand(const std::string& name) {
     if (name == entry.name) return entry.command;
   }
   return std::nullopt;
-}
-
-bool AllDigits(const std::string& text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(),
-                                      [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
 // The form a port is compared by, so that "com1" and "COM1" count as one port.
@@ -148,13 +144,7 @@ std::string SamePortTwice(const std::vector<std::string>& ports,
 }
 
 std::optional<int> ParseSpeed(const std::string& text) {
-  if (!AllDigits(text) || text.size() > 6) return std::nullopt;
-  unsigned long value = std::stoul(text);
-  if (value < std::size(SpeedTable)) return static_cast<int>(value);
-  for (size_t i = 0; i < std::size(SpeedTable); ++i) {
-    if (value == SpeedTable[i]) return static_cast<int>(i);
-  }
-  return std::nullopt;
+  return SpeedIndexOfText(text);
 }
 
 std::optional<int> ComPortIndex(const std::string& text) {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/cli/json_text.h"
+#include "app/session/json_text.h"
 #include "version/version.h"
 
 namespace zelvo::cli {

@@ -6,8 +6,8 @@
 #include <ostream>
 #include <string>
 
-#include "app/cli/json_text.h"
 #include "app/cli/progress_line.h"
+#include "app/session/json_text.h"
 #include "platform/ui/dialog_feedback.h"
 
 namespace zelvo::cli {
@@ -18,7 +18,7 @@ namespace zelvo::cli {
 //   that ends a step ("... passed!", "... failed!") stays on its own line.
 // - kLines: one line per status text, for logs and pipes, each with its time ("[  12.3 s] ")
 //   and an identical line that follows another only once.
-// - kJson: one JSON object per line (see json_text.h) for every event.
+// - kJson: one JSON object per line (see app/session/json_text.h) for every event.
 enum class OutputMode { kTerminal, kLines, kJson };
 
 // What the dialog's displays show after Connect.

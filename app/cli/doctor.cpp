@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "app/cli/exit_codes.h"
-#include "app/cli/json_text.h"
+#include "app/session/json_text.h"
 #include "app/session/port_target.h"
 #include "firmware/update_files.h"
 #include "loader/device_identity.h"

@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "app/cli/exit_codes.h"
-#include "app/cli/json_text.h"
 #include "app/cli/parallel_run.h"
 #include "app/session/history_file.h"
+#include "app/session/json_text.h"
 #include "version/version.h"
 
 namespace zelvo::cli {

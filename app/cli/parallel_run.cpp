@@ -8,11 +8,11 @@
 
 #include "app/cli/answer_file.h"
 #include "app/cli/exit_codes.h"
-#include "app/cli/json_text.h"
 #include "app/cli/lab_run.h"
 #include "app/cli/progress_board.h"
 #include "app/cli/summary_table.h"
 #include "app/cli/terminal_question.h"
+#include "app/session/json_text.h"
 #include "link/serial_channel.h"
 #include "platform/system/child_processes.h"
 #include "platform/ui/dialog_feedback.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/cli/json_text.h"
+#include "app/session/json_text.h"
 #include "app/session/usb_port_selector.h"
 #include "platform/serial/network_port_name.h"
 #include "platform/serial/port_names.h"

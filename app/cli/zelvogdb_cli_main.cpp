@@ -11,10 +11,10 @@
 #include "app/cli/cli_options.h"
 #include "app/cli/doctor.h"
 #include "app/cli/exit_codes.h"
-#include "app/cli/json_text.h"
 #include "app/cli/lab_run.h"
 #include "app/cli/parallel_run.h"
 #include "app/cli/port_listing.h"
+#include "app/session/json_text.h"
 #include "app/session/port_target.h"
 #include "link/serial_channel.h"
 #include "platform/files/exe_dir.h"
@@ -26,6 +26,7 @@
 
 int main(int argc, char** argv) {
   using namespace zelvo::cli;
+  using zelvo::JsonLine;
   const auto started = std::chrono::steady_clock::now();
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 1 && args[0] == "--version") {

@@ -6,6 +6,7 @@
 #include <map>
 #include <numeric>
 
+#include "app/session/json_text.h"
 #include "app/session/sha256.h"
 #include "firmware/update_files.h"
 #include "loader/device_identity.h"
@@ -13,182 +14,6 @@
 
 namespace zelvo {
 namespace {
-
-// A flat JSON object as read: strings decoded, other values as their literal text.
-struct Value {
-  bool is_string = false;
-  std::string text;
-};
-using Object = std::map<std::string, Value>;
-
-std::string Quote(const std::string& text) {
-  std::string out = "\"";
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (c < 0x20 || c >= 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04X", c);
-      out += escape;
-    } else {
-      out += ch;
-    }
-  }
-  return out + "\"";
-}
-
-class Reader {
- public:
-  explicit Reader(const std::string& text) : text_(text) {}
-
-  std::optional<Object> ReadObject() {
-    Object object;
-    Blanks();
-    if (!Take('{')) return std::nullopt;
-    Blanks();
-    if (Take('}')) return End(object);
-    for (;;) {
-      Blanks();
-      std::optional<std::string> key = String();
-      if (!key) return std::nullopt;
-      Blanks();
-      if (!Take(':')) return std::nullopt;
-      Blanks();
-      Value value;
-      if (Peek() == '"') {
-        std::optional<std::string> text = String();
-        if (!text) return std::nullopt;
-        value = {true, *text};
-      } else {
-        size_t start = at_;
-        while (at_ < text_.size() &&
-               (std::isalnum(static_cast<unsigned char>(text_[at_])) != 0 || text_[at_] == '-')) {
-          ++at_;
-        }
-        value.text = text_.substr(start, at_ - start);
-        if (value.text.empty()) return std::nullopt;
-      }
-      object[*key] = value;
-      Blanks();
-      if (Take('}')) return End(object);
-      if (!Take(',')) return std::nullopt;
-    }
-  }
-
- private:
-  std::optional<Object> End(const Object& object) {
-    Blanks();
-    if (at_ != text_.size()) return std::nullopt;
-    return object;
-  }
-  char Peek() const { return at_ < text_.size() ? text_[at_] : '\0'; }
-  bool Take(char c) {
-    if (Peek() != c) return false;
-    ++at_;
-    return true;
-  }
-  void Blanks() {
-    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\r')) {
-      ++at_;
-    }
-  }
-  std::optional<std::string> String() {
-    if (!Take('"')) return std::nullopt;
-    std::string out;
-    while (at_ < text_.size()) {
-      char c = text_[at_++];
-      if (c == '"') return out;
-      if (c != '\\') {
-        out += c;
-        continue;
-      }
-      if (at_ >= text_.size()) return std::nullopt;
-      char e = text_[at_++];
-      switch (e) {
-        case '"':
-        case '\\':
-        case '/':
-          out += e;
-          break;
-        case 'n':
-          out += '\n';
-          break;
-        case 't':
-          out += '\t';
-          break;
-        case 'r':
-          out += '\r';
-          break;
-        case 'b':
-          out += '\b';
-          break;
-        case 'f':
-          out += '\f';
-          break;
-        case 'u': {
-          if (at_ + 4 > text_.size()) return std::nullopt;
-          unsigned code = 0;
-          for (int i = 0; i < 4; ++i) {
-            const char h = text_[at_++];
-            code <<= 4;
-            if (h >= '0' && h <= '9') {
-              code |= static_cast<unsigned>(h - '0');
-            } else if (h >= 'a' && h <= 'f') {
-              code |= static_cast<unsigned>(h - 'a' + 10);
-            } else if (h >= 'A' && h <= 'F') {
-              code |= static_cast<unsigned>(h - 'A' + 10);
-            } else {
-              return std::nullopt;
-            }
-          }
-          if (code > 0xFF) return std::nullopt;  // this program writes single bytes only
-          out += static_cast<char>(code);
-          break;
-        }
-        default:
-          return std::nullopt;
-      }
-    }
-    return std::nullopt;
-  }
-
-  const std::string& text_;
-  size_t at_ = 0;
-};
-
-std::string Text(const Object& object, const char* key) {
-  auto found = object.find(key);
-  return found != object.end() && found->second.is_string ? found->second.text : "";
-}
-
-class LineBuilder {
- public:
-  LineBuilder& Add(const char* key, const std::string& value) {
-    Key(key);
-    fields_ += Quote(value);
-    return *this;
-  }
-  LineBuilder& Add(const char* key, int64_t value) {
-    Key(key);
-    fields_ += std::to_string(value);
-    return *this;
-  }
-  LineBuilder& Add(const char* key, bool value) {
-    Key(key);
-    fields_ += value ? "true" : "false";
-    return *this;
-  }
-  std::string Text() const { return "{" + fields_ + "}"; }
-
- private:
-  void Key(const char* key) {
-    if (!fields_.empty()) fields_ += ',';
-    fields_ += Quote(key) + ':';
-  }
-  std::string fields_;
-};
 
 // "1.00 > 1.05" when a version changed, else the one version.
 std::string VersionCell(const std::string& before, const std::string& after) {
@@ -247,7 +72,7 @@ std::string IsoUtcTime(std::chrono::system_clock::time_point when) {
 }
 
 std::string HistoryLine(const HistoryRecord& r) {
-  return LineBuilder()
+  return JsonLine()
       .Add("record", std::string(kHistoryRecordMark))
       .Add("time", r.time)
       .Add("host", r.host)
@@ -290,8 +115,8 @@ HistoryReading ReadHistory(const std::string& text) {
     start = end + 1;
     ++number;
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    std::optional<Object> object = Reader(line).ReadObject();
-    if (!object || Text(*object, "record") != kHistoryRecordMark) {
+    std::optional<JsonObject> object = ParseJsonObject(line, /*bytes_only=*/true);
+    if (!object || JsonString(*object, "record") != kHistoryRecordMark) {
       reading.error = "line " + std::to_string(number) + ": not a line of the history (" +
                       (object ? "no \"record\":\"" + std::string(kHistoryRecordMark) + "\""
                               : std::string("not a JSON object")) +
@@ -299,43 +124,32 @@ HistoryReading ReadHistory(const std::string& text) {
       reading.records.clear();
       return reading;
     }
-    const Object& o = *object;
+    const JsonObject& o = *object;
     HistoryRecord r;
-    r.time = Text(o, "time");
-    r.host = Text(o, "host");
-    r.user = Text(o, "user");
-    r.program = Text(o, "program");
-    r.version = Text(o, "version");
-    r.command = Text(o, "command");
-    r.port = Text(o, "port");
-    r.device = Text(o, "device");
-    r.adapter_serial = Text(o, "adapter_serial");
-    r.name = Text(o, "name");
-    r.serial_number = Text(o, "serial_number");
-    r.mac_address = Text(o, "mac_address");
-    r.before = {Text(o, "loader_before"), Text(o, "firmware_before"), Text(o, "logic_before")};
-    r.after = {Text(o, "loader_after"), Text(o, "firmware_after"), Text(o, "logic_after")};
-    r.firmware_file = {Text(o, "firmware_file"), Text(o, "firmware_sha256")};
-    r.logic_file = {Text(o, "logic_file"), Text(o, "logic_sha256")};
-    auto flag = [&](const char* key) {
-      auto found = o.find(key);
-      return found != o.end() && !found->second.is_string && found->second.text == "true";
-    };
-    r.fast = flag("fast");
-    r.verify = flag("verify");
-    r.result = Text(o, "result");
-    auto integer = [&](const char* key) -> int64_t {
-      auto found = o.find(key);
-      if (found == o.end() || found->second.is_string) return 0;
-      try {
-        return std::stoll(found->second.text);
-      } catch (...) {
-        return 0;
-      }
-    };
-    r.exit_code = static_cast<int>(integer("exit_code"));
-    r.cause = Text(o, "cause");
-    r.duration_ms = static_cast<uint32_t>(integer("ms"));
+    r.time = JsonString(o, "time");
+    r.host = JsonString(o, "host");
+    r.user = JsonString(o, "user");
+    r.program = JsonString(o, "program");
+    r.version = JsonString(o, "version");
+    r.command = JsonString(o, "command");
+    r.port = JsonString(o, "port");
+    r.device = JsonString(o, "device");
+    r.adapter_serial = JsonString(o, "adapter_serial");
+    r.name = JsonString(o, "name");
+    r.serial_number = JsonString(o, "serial_number");
+    r.mac_address = JsonString(o, "mac_address");
+    r.before = {JsonString(o, "loader_before"), JsonString(o, "firmware_before"),
+                JsonString(o, "logic_before")};
+    r.after = {JsonString(o, "loader_after"), JsonString(o, "firmware_after"),
+               JsonString(o, "logic_after")};
+    r.firmware_file = {JsonString(o, "firmware_file"), JsonString(o, "firmware_sha256")};
+    r.logic_file = {JsonString(o, "logic_file"), JsonString(o, "logic_sha256")};
+    r.fast = JsonTrue(o, "fast");
+    r.verify = JsonTrue(o, "verify");
+    r.result = JsonString(o, "result");
+    r.exit_code = static_cast<int>(JsonInteger(o, "exit_code"));
+    r.cause = JsonString(o, "cause");
+    r.duration_ms = static_cast<uint32_t>(JsonInteger(o, "ms"));
     reading.records.push_back(std::move(r));
   }
   return reading;

@@ -4,8 +4,8 @@
 
 #include <sstream>
 
-#include "app/cli/json_text.h"
 #include "app/cli/trace_line_format.h"
+#include "app/session/json_text.h"
 #include "version/version.h"
 
 namespace zelvo::cli {

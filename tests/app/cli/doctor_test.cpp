@@ -18,7 +18,7 @@
 #include <sstream>
 
 #include "app/cli/exit_codes.h"
-#include "app/cli/json_text.h"
+#include "app/session/json_text.h"
 #include "tests/support/as_unprivileged_user.h"
 
 namespace zelvo::cli {

@@ -11,8 +11,8 @@
 #include <memory>
 #include <sstream>
 
-#include "app/cli/json_text.h"
 #include "app/session/box_history.h"
+#include "app/session/json_text.h"
 #include "app/session/sha256.h"
 #include "tests/app/cli/cli_process.h"
 #include "tests/support/sim_process.h"

@@ -6,7 +6,7 @@
 #include <map>
 #include <sstream>
 
-#include "app/cli/json_text.h"
+#include "app/session/json_text.h"
 
 namespace zelvo::cli {
 namespace {

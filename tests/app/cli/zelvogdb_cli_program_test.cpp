@@ -19,8 +19,8 @@
 #include <sstream>
 #include <thread>
 
-#include "app/cli/json_text.h"
 #include "app/document/settings_document.h"
+#include "app/session/json_text.h"
 #include "tests/app/cli/cli_process.h"
 #include "tests/support/sim_process.h"
 #include "tools/update_images.h"

@@ -1,11 +1,11 @@
-#include "app/cli/json_text.h"
+#include "app/session/json_text.h"
 
 #include <gtest/gtest.h>
 
-namespace zelvo::cli {
+namespace zelvo {
 namespace {
 
-TEST(CliJsonText, QuotesEveryCharacterThatJsonCannotCarryAsItIs) {
+TEST(JsonText, QuotesEveryCharacterThatJsonCannotCarryAsItIs) {
   const std::pair<std::string, std::string> cases[] = {
       {"plain", "\"plain\""},
       {"say \"hi\"", "\"say \\\"hi\\\"\""},
@@ -18,7 +18,7 @@ TEST(CliJsonText, QuotesEveryCharacterThatJsonCannotCarryAsItIs) {
   for (const auto& [text, quoted] : cases) EXPECT_EQ(JsonQuote(text), quoted);
 }
 
-TEST(CliJsonText, ALineReadsBackAsItWasWritten) {
+TEST(JsonText, ALineReadsBackAsItWasWritten) {
   const std::string awkward = "\"quoted\" \\ \n\x02 caf\xE9";
   std::string line = JsonLine()
                          .Add("event", "status")
@@ -38,7 +38,7 @@ TEST(CliJsonText, ALineReadsBackAsItWasWritten) {
   EXPECT_EQ(JsonInteger(*object, "text", -1), -1) << "a string is no number";
 }
 
-TEST(CliJsonText, ReadsOtherWritersEscapesAndBlanks) {
+TEST(JsonText, ReadsOtherWritersEscapesAndBlanks) {
   std::optional<JsonObject> object =
       ParseJsonObject(" { \"a\" : \"\\u00e9\\u20ac\\/\" , \"b\":true,\"c\":null,\"d\":-7 } ");
   ASSERT_TRUE(object.has_value());
@@ -49,7 +49,7 @@ TEST(CliJsonText, ReadsOtherWritersEscapesAndBlanks) {
   EXPECT_TRUE(ParseJsonObject("{}").has_value());
 }
 
-TEST(CliJsonText, RefusesWhatIsNoFlatObject) {
+TEST(JsonText, RefusesWhatIsNoFlatObject) {
   for (const char* line :
        {"", "status", "{", "{\"a\"}", "{\"a\":}", "{\"a\":\"x}", "{\"a\":1,}", "{\"a\":{\"b\":1}}",
         "{\"a\":[1]}", "{\"a\":1} trailing", "{\"a\":\"\\q\"}", "{\"a\":\"\\u12\"}",
@@ -58,7 +58,7 @@ TEST(CliJsonText, RefusesWhatIsNoFlatObject) {
   }
 }
 
-TEST(CliJsonText, AnIntegerTooLongForItsTypeIsNoInteger) {
+TEST(JsonText, AnIntegerTooLongForItsTypeIsNoInteger) {
   std::optional<JsonObject> object = ParseJsonObject("{\"n\":99999999999999999999,\"f\":1.5}");
   ASSERT_TRUE(object.has_value());
   EXPECT_EQ(JsonInteger(*object, "n", -1), -1);
@@ -66,4 +66,4 @@ TEST(CliJsonText, AnIntegerTooLongForItsTypeIsNoInteger) {
 }
 
 }  // namespace
-}  // namespace zelvo::cli
+}  // namespace zelvo

@@ -1,15 +1,15 @@
-#include "app/cli/json_text.h"
+#include "app/session/json_text.h"
 
 #include <cctype>
 #include <cstdio>
 
-namespace zelvo::cli {
+namespace zelvo {
 namespace {
 
 // A reader over one line; every step checks the end first.
 class Reader {
  public:
-  explicit Reader(const std::string& text) : text_(text) {}
+  Reader(const std::string& text, bool bytes_only) : text_(text), bytes_only_(bytes_only) {}
 
   void SkipBlanks() {
     while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' ||
@@ -61,7 +61,7 @@ class Reader {
           break;
         case 'u': {
           std::optional<unsigned> code = Hex4();
-          if (!code) return std::nullopt;
+          if (!code || (bytes_only_ && *code > 0xFF)) return std::nullopt;
           AppendCode(*code, out);
           break;
         }
@@ -129,6 +129,7 @@ class Reader {
   }
 
   const std::string& text_;
+  const bool bytes_only_;
   size_t pos_ = 0;
 };
 
@@ -198,8 +199,8 @@ JsonLine& JsonLine::Add(const std::string& key, bool value) {
   return *this;
 }
 
-std::optional<JsonObject> ParseJsonObject(const std::string& line) {
-  Reader in(line);
+std::optional<JsonObject> ParseJsonObject(const std::string& line, bool bytes_only) {
+  Reader in(line, bytes_only);
   JsonObject object;
   in.SkipBlanks();
   if (!in.Take('{')) return std::nullopt;
@@ -257,4 +258,4 @@ bool JsonTrue(const JsonObject& object, const std::string& key) {
   return it != object.end() && !it->second.is_string && it->second.text == "true";
 }
 
-}  // namespace zelvo::cli
+}  // namespace zelvo

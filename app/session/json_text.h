@@ -5,9 +5,10 @@
 #include <optional>
 #include <string>
 
-namespace zelvo::cli {
+namespace zelvo {
 
-// The JSON lines that --json writes: one flat object per line, of string, integer and boolean
+// The JSON lines that --json writes and the history keeps: one flat object per line, of string,
+// integer and boolean
 // values, for other programs (and the parallel runner's own children) to follow.
 //
 // Texts in this system are single-byte strings; a byte of 0x80 and above is taken as the
@@ -45,7 +46,9 @@ using JsonObject = std::map<std::string, JsonValue>;
 // Reads one flat object (no nested objects or arrays). nullopt for anything else, including
 // text after the closing brace other than blanks. \u escapes up to 00FF give that byte, others
 // their UTF-8 bytes.
-std::optional<JsonObject> ParseJsonObject(const std::string& line);
+// With `bytes_only`, an escape above \u00FF makes the line unreadable: lines this program wrote
+// never hold one.
+std::optional<JsonObject> ParseJsonObject(const std::string& line, bool bytes_only = false);
 
 // The string value of `key`, or `fallback` when it is missing or not a string.
 std::string JsonString(const JsonObject& object, const std::string& key,
@@ -55,4 +58,4 @@ int64_t JsonInteger(const JsonObject& object, const std::string& key, int64_t fa
 // True when `key` holds the literal true.
 bool JsonTrue(const JsonObject& object, const std::string& key);
 
-}  // namespace zelvo::cli
+}  // namespace zelvo

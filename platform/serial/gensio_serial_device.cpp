@@ -574,8 +574,15 @@ OpenResult OpenRfc2217SerialDevice(const std::string& name) {
   unsigned confirmed = 0;
   if (int err = SetLineWithin(link, sergensio_baud, 9600, confirmed, kControlBoundMs);
       err != 0 || confirmed != 9600) {
-    if (ServerWords(link).find(kServerBusyText) != std::string::npos) {
+    const std::string words = ServerWords(link);
+    if (words.find(kServerBusyText) != std::string::npos) {
       return fail(OpenError::kBusy, "the server serves its port to another connection");
+    }
+    // Closed without a word, as after "closed at once" above: ser2net's words about the port in
+    // use can reach the telnet layer and be dropped before the close is seen.
+    if (words.empty() && !port->tls && (err == GE_REMCLOSE || link.read_error != 0)) {
+      return fail(OpenError::kBusy, "the server closed the connection at once: " +
+                                        std::string("its port serves another connection"));
     }
     if (err == GE_REMCLOSE || link.read_error != 0) {
       return fail(OpenError::kNotRfc2217,
